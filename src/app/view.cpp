@@ -1,0 +1,74 @@
+#include "app/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/settings.h"
+
+namespace graincove {
+
+namespace {
+// Round half away from zero, then convert with saturation (NaN gives 0).
+std::int32_t round_to_i32(float v) {
+    if (std::isnan(v)) return 0;
+    float r = std::round(v);
+    if (r >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (r <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+}  // namespace
+
+Viewport letterbox_viewport(float screen_width, float screen_height, float canvas_width, float canvas_height) {
+    float sx = screen_width / canvas_width;
+    float sy = screen_height / canvas_height;
+    float s = std::isnan(sx) ? sy : std::min(sx, sy);
+    s = std::max(s, 0.01f);  // NaN here also becomes 0.01
+    if (std::isnan(s)) s = 0.01f;
+    std::int32_t w = round_to_i32(std::max(1.0f, canvas_width * s));
+    std::int32_t h = round_to_i32(std::max(1.0f, canvas_height * s));
+    std::int32_t x = round_to_i32((screen_width - static_cast<float>(w)) * 0.5f);
+    std::int32_t y = round_to_i32((screen_height - static_cast<float>(h)) * 0.5f);
+    return {x, y, w, h};
+}
+
+float ui_scale(float canvas_height, float screen_height) {
+    if (!(canvas_height > 1440.0f)) return 1.0f;
+    float h = screen_height > 0.0f ? screen_height : 720.0f;
+    float k = canvas_height / h;
+    if (std::isnan(k)) return 1.0f;
+    return std::clamp(k, 1.0f, 8.0f);
+}
+
+float current_ui_scale() { return ui_scale(settings().canvas_height, runtime().screen_height); }
+
+Rect simulation_area(float canvas_width, float canvas_height, float scale) {
+    return {0.0f, 0.0f, canvas_width, canvas_height - bottom_panel_height(scale)};
+}
+
+Rect current_simulation_area() {
+    const SimSettings& s = settings();
+    return simulation_area(s.canvas_width, s.canvas_height, current_ui_scale());
+}
+
+float max_zoom(float canvas_width, float canvas_height) {
+    return std::max(kMinZoom, std::min(canvas_width / 240.0f, canvas_height / 135.0f));
+}
+
+StepPlan plan_steps(float frame_time, float accumulator, int limit) {
+    float a = std::clamp(frame_time, 0.0f, 0.25f) + accumulator;
+    if (std::isnan(a)) a = 0.0f;
+    float due = std::floor(a / kStepDt);
+    int n = due > 0.0f ? static_cast<int>(std::min(due, 1e6f)) : 0;
+    StepPlan plan;
+    plan.due = n;
+    plan.steps = std::min(limit, n);
+    plan.accumulator = n < limit ? a - static_cast<float>(plan.steps) * kStepDt : 0.0f;
+    return plan;
+}
+
+int step_limit(float measured_fps, std::uint32_t cull_physics) {
+    return (measured_fps < 30.0f && cull_physics != 0) ? 1 : 8;
+}
+
+}  // namespace graincove

@@ -1,0 +1,82 @@
+#pragma once
+// The particle record. All particles live by value in one contiguous array
+// owned by the Simulation; an index is only valid within one pass, `id` is
+// the stable identity (bonds refer to it).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/vec2.h"
+
+namespace graincove {
+
+/// Element code 0..89; 90 means "no element" (empty slots, tool entries).
+using Element = std::uint8_t;
+inline constexpr Element kNoElement = 90;
+inline constexpr int kElementCount = 90;
+
+enum class MatterState : std::uint8_t { Solid = 0, Molten = 1, Vapour = 2 };
+
+/// One bond slot: partner identity (0 = empty) and the distance at which the
+/// bond was made, canvas units.
+struct Bond {
+    std::uint64_t partner_id = 0;
+    float rest_length = 0.0f;
+};
+
+inline constexpr int kBondSlots = 8;
+inline constexpr int kCarriedSlots = 4;
+
+// 256 bytes, cache-line aligned. The first 64 bytes hold what the solver's
+// pair loops read and write; chemistry bookkeeping follows; bonds come last
+// and are touched only for rigid solids.
+struct alignas(64) Particle {
+    // -- hot: one cache line ------------------------------------------------
+    Vec2 position;                 ///< centre, canvas units
+    Vec2 velocity;                 ///< canvas units per second
+    float radius = 4.0f;           ///< base radius, canvas units
+    float mass = 0.0f;             ///< inertial mass for the current state
+    float temperature = 0.0f;      ///< degrees Celsius
+    float level_a = 0.0f;          ///< wetness (powders) / burn intensity (fire), 0..1
+    std::uint64_t id = 0;          ///< unique, never 0
+    float impact_stress = 0.0f;    ///< strongest contact stress of the current step
+    float gravity_scale = 1.0f;    ///< factor in [-1, 1] on gravity
+    Vec2 particle_gravity_accel;   ///< from particle gravity, rewritten every step
+    std::uint32_t seed = 0;        ///< per-particle hash for visual/thermal jitter
+    Element element = 0;
+    MatterState state = MatterState::Solid;
+    std::uint8_t expired = 0;      ///< 1 = removed at the end of the current step
+    std::uint8_t flag_a = 0;       ///< passed its hot threshold (boiling run-up)
+
+    // -- chemistry and timers -----------------------------------------------
+    float pressure = 0.0f;         ///< impact_stress of the previous step
+    float gravity_mass = 0.0f;     ///< mass used by particle gravity
+    float level_b = 0.0f;          ///< corrosion progress, 0..1.05
+    float decay_timer = 0.0f;      ///< seconds until a Neutron decays
+    float life_timer = 0.0f;       ///< seconds a Photon still lives
+    float reaction_timer = 0.0f;   ///< Stardust timer, seconds
+    float spare = 0.0f;            ///< no fixed use
+    std::uint32_t cooldown = 0;    ///< refractory steps left
+    std::uint32_t age = 0;         ///< steps since creation or last reaction (saturating)
+    std::array<Element, kCarriedSlots> carried{kNoElement, kNoElement, kNoElement, kNoElement};
+    std::array<float, kCarriedSlots> carried_temperature{};
+    std::uint16_t reaction_mark = 0;  ///< number of the last numbered reaction
+    std::uint8_t flag_b = 0;       ///< raised by hot Stardust
+    std::array<std::uint8_t, 5> tail{};  ///< chemistry payload, copied on conversion
+
+    // -- rigid structure ----------------------------------------------------
+    std::array<Bond, kBondSlots> bonds{};
+
+    bool has_bond() const {
+        for (const Bond& b : bonds) {
+            if (b.partner_id != 0) return true;
+        }
+        return false;
+    }
+};
+
+static_assert(sizeof(Particle) == 256, "Particle layout: 64 hot bytes, 64 chemistry bytes, 128 bond bytes");
+static_assert(offsetof(Particle, pressure) == 64, "hot fields must fill exactly the first cache line");
+
+}  // namespace graincove

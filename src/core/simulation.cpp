@@ -1,0 +1,23 @@
+#include "core/simulation.h"
+
+#include <algorithm>
+
+#include "core/settings.h"
+
+namespace graincove {
+
+Simulation::Simulation(std::size_t capacity_hint) : grid(capacity_hint) {
+    particles.reserve(std::min(capacity_hint, kMaxParticles + kMaxPhotons));
+}
+
+void Simulation::clear() {
+    particles.clear();
+    grid.build(particles, world, settings().border_mode == kBorderWrap);
+}
+
+std::size_t Simulation::count_of(Element e) const {
+    return static_cast<std::size_t>(
+        std::count_if(particles.begin(), particles.end(), [e](const Particle& p) { return p.element == e; }));
+}
+
+}  // namespace graincove
