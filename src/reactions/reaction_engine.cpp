@@ -27,7 +27,9 @@ using namespace groups;
 // Selectors
 // =============================================================================
 
-bool selector_matches(Selector selector, const Particle& p) {
+namespace {
+
+[[gnu::always_inline]] inline bool matches(Selector selector, const Particle& p) {
     const Element e = p.element;
     switch (selector_kind(selector)) {
         case SelectorKind::Solid: return e == selector_element(selector) && p.state == MatterState::Solid;
@@ -54,6 +56,10 @@ bool selector_matches(Selector selector, const Particle& p) {
     return false;
 }
 
+}  // namespace
+
+bool selector_matches(Selector selector, const Particle& p) { return matches(selector, p); }
+
 // =============================================================================
 // Row check
 // =============================================================================
@@ -79,6 +85,32 @@ bool condition_passes(const ReactionRow& row, std::span<Particle* const> reactan
 
 }  // namespace
 
+namespace {
+
+struct Refractory {
+    std::uint16_t number = 0;
+    std::uint32_t steps = 0;
+};
+
+/// Reaction number and refractory period of every table row, parsed once.
+const std::array<Refractory, kReactionRowCount> kRowRefractory = [] {
+    std::array<Refractory, kReactionRowCount> out{};
+    for (int i = 0; i < kReactionRowCount; ++i) {
+        const std::uint16_t number = reaction_number(reaction_table()[i].name);
+        out[i] = {number, refractory_steps(number)};
+    }
+    return out;
+}();
+
+Refractory refractory_of(const ReactionRow& row) {
+    const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
+    if (&row >= table.data() && &row < table.data() + table.size()) return kRowRefractory[&row - table.data()];
+    const std::uint16_t number = reaction_number(row.name);  // a row from outside the table
+    return {number, refractory_steps(number)};
+}
+
+}  // namespace
+
 bool row_check(const ReactionRow& row, std::span<Particle* const> reactants) {
     if (reactants.size() != row.reactant_count) return false;
 
@@ -86,8 +118,7 @@ bool row_check(const ReactionRow& row, std::span<Particle* const> reactants) {
     for (const Particle* p : reactants) stress = std::fmax(stress, p->impact_stress);
     if (stress < row.minimum_stress) return false;
 
-    const std::uint16_t number = reaction_number(row.name);
-    const std::uint32_t steps = refractory_steps(number);
+    const auto [number, steps] = refractory_of(row);
     if (steps != 0) {
         for (const Particle* p : reactants) {
             if (p->reaction_mark == number && (p->cooldown > 0 || p->age < steps)) return false;
@@ -159,8 +190,7 @@ void apply_products(const ReactionRow& row, std::span<Particle* const> reactants
 }
 
 void set_refractory_markers(const ReactionRow& row, std::span<Particle* const> reactants) {
-    const std::uint16_t number = reaction_number(row.name);
-    const std::uint32_t steps = refractory_steps(number);
+    const auto [number, steps] = refractory_of(row);
     if (steps == 0) return;
     for (Particle* p : reactants) {
         p->reaction_mark = number;
@@ -184,16 +214,43 @@ bool quenchable(const Particle& h) {
            h.temperature > properties(h.element).melting_point + 12.0f;
 }
 
+/// The gate's answer for an element pair where the elements alone decide,
+/// or `ByState` where the water and hot-material tests must look at the
+/// particles. Tests 2 and 3 only ever open the gate, so they matter only for
+/// pairs the element tests would turn away.
+enum class GateAnswer : std::uint8_t { No, Yes, ByState };
+
+constexpr GateAnswer gate_for_elements(Element a, Element b) {
+    if (is_radiation(a) || is_radiation(b)) return GateAnswer::Yes;
+    if (is_gate_eager(a) || is_gate_eager(b)) return GateAnswer::Yes;
+    if (!(is_gate_inert(a) && is_gate_inert(b))) return GateAnswer::Yes;
+    auto may_open = [](Element w, Element h) {
+        return is_watery(w) && (is_granular(h) || is_igniter(h) || is_hot_material_element(h));
+    };
+    return may_open(a, b) || may_open(b, a) ? GateAnswer::ByState : GateAnswer::No;
+}
+
+constexpr std::array<GateAnswer, kElementCount * kElementCount> build_gate_table() {
+    std::array<GateAnswer, kElementCount * kElementCount> table{};
+    for (int a = 0; a < kElementCount; ++a) {
+        for (int b = 0; b < kElementCount; ++b) {
+            table[a * kElementCount + b] = gate_for_elements(static_cast<Element>(a), static_cast<Element>(b));
+        }
+    }
+    return table;
+}
+constexpr std::array<GateAnswer, kElementCount * kElementCount> kGateTable = build_gate_table();
+
 }  // namespace
 
 bool reaction_gate(const Particle& a, const Particle& b) {
-    if (is_radiation(a.element) || is_radiation(b.element)) return true;
+    if (a.element >= kElementCount || b.element >= kElementCount) return false;
+    const GateAnswer answer = kGateTable[a.element * kElementCount + b.element];
+    if (answer != GateAnswer::ByState) return answer == GateAnswer::Yes;
     const bool a_wet = is_watery_liquid(a);
     const bool b_wet = is_watery_liquid(b);
     if ((is_granular(a.element) && b_wet) || (is_granular(b.element) && a_wet)) return true;
-    if ((a_wet && quenchable(b)) || (b_wet && quenchable(a))) return true;
-    if (is_gate_eager(a.element) || is_gate_eager(b.element)) return true;
-    return !(is_gate_inert(a.element) && is_gate_inert(b.element));
+    return (a_wet && quenchable(b)) || (b_wet && quenchable(a));
 }
 
 // =============================================================================
@@ -209,11 +266,11 @@ constexpr float kReactionReach = 2.15f;  ///< of the radius sum
 bool orient_pair(const ReactionRow& row, Particle& a, Particle& b, std::array<Particle*, 2>& order) {
     const Selector s1 = row.reactants[0];
     const Selector s2 = row.reactants[1];
-    if (selector_matches(s1, a) && selector_matches(s2, b)) {
+    if (matches(s1, a) && matches(s2, b)) {
         order = {&a, &b};
         if (row_check(row, order)) return true;
     }
-    if (selector_matches(s1, b) && selector_matches(s2, a)) {
+    if (matches(s1, b) && matches(s2, a)) {
         order = {&b, &a};
         if (row_check(row, order)) return true;
     }
@@ -224,7 +281,7 @@ bool orient_pair(const ReactionRow& row, Particle& a, Particle& b, std::array<Pa
 
 bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
     if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
-    if (stardust_contact(a, b)) return true;
+    if ((a.element == el::Stardust || b.element == el::Stardust) && stardust_contact(a, b)) return true;
     if (!reaction_gate(a, b)) return false;
 
     const PairGeometry geometry{d, s, n};
@@ -257,7 +314,7 @@ bool react_single(Particle& p) {
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
     for (const std::uint8_t r : single_candidate_rows(p.element)) {
         const ReactionRow& row = table[r];
-        if (!selector_matches(row.reactants[0], p)) continue;
+        if (!matches(row.reactants[0], p)) continue;
         const std::array<Particle*, 1> reactants{&p};
         if (!row_check(row, reactants)) continue;
         if (row.handler == ReactionHandler::Generic) {
@@ -288,8 +345,8 @@ bool react_triple(Particle& a, Particle& b, Particle& c) {
         mask &= mask - 1;
         const ReactionRow& row = table[rows[k]];
         for (const std::array<Particle*, 3>& order : orderings) {
-            if (!selector_matches(row.reactants[0], *order[0]) || !selector_matches(row.reactants[1], *order[1]) ||
-                !selector_matches(row.reactants[2], *order[2])) {
+            if (!matches(row.reactants[0], *order[0]) || !matches(row.reactants[1], *order[1]) ||
+                !matches(row.reactants[2], *order[2])) {
                 continue;
             }
             if (!row_check(row, order)) continue;
