@@ -8,8 +8,19 @@
 
 namespace graincove {
 
+/// What the triple pass's neighbour scans read of one particle.
+struct TripleEntry {
+    Vec2 position;
+    std::uint32_t blocked = 0;  ///< triple row the particle is refractory for (bit)
+    Element element = 0;
+    std::uint8_t gone = 0;      ///< removed, takes part in nothing
+};
+
 struct ChemistryWorkspace {
-    std::vector<std::uint32_t> neighbours;  ///< candidate list of the triple pass
+    std::vector<TripleEntry> triple_entries;       ///< one per particle, rebuilt by every triple pass
+    std::vector<std::uint32_t> neighbours;         ///< candidate list of the triple pass
+    std::vector<Element> neighbour_elements;       ///< their elements (0xFF once removed)
+    std::vector<std::uint32_t> neighbour_masks;    ///< triple rows each can share with the current particle
     std::vector<Particle> births;           ///< bacteria born this step, appended after the pass
 };
 
