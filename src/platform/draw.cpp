@@ -167,24 +167,6 @@ GLuint link_program(const std::string& vertex_source, const std::string& fragmen
     return 0;
 }
 
-// GLSL ES 1.00 to GLSL 3.30 core, for drivers whose core profile refuses
-// "#version 100": the qualifiers and built-ins that changed names.
-std::string translate_es100(std::string source, bool fragment) {
-    static const std::regex version(R"(^\s*#version\s+100[^\n]*)");
-    source = std::regex_replace(source, version, fragment ? "#version 330 core\nout vec4 graincove_frag_color;"
-                                                          : "#version 330 core",
-                                std::regex_constants::format_first_only);
-    static const std::regex attribute(R"(\battribute\b)");
-    static const std::regex varying(R"(\bvarying\b)");
-    static const std::regex frag_color(R"(\bgl_FragColor\b)");
-    static const std::regex texture2d(R"(\btexture2D\b)");
-    source = std::regex_replace(source, attribute, "in");
-    source = std::regex_replace(source, varying, fragment ? "in" : "out");
-    source = std::regex_replace(source, frag_color, "graincove_frag_color");
-    source = std::regex_replace(source, texture2d, "texture");
-    return source;
-}
-
 struct ProgramUniforms {
     GLuint program = 0;
     GLint projection = -1;
@@ -376,6 +358,24 @@ int circle_segments(float radius) {
 // -----------------------------------------------------------------------------
 
 namespace detail {
+
+// GLSL ES 1.00 to GLSL 3.30 core, for drivers whose core profile refuses
+// "#version 100": the qualifiers and built-ins that changed names.
+std::string translate_es100(std::string source, bool fragment) {
+    static const std::regex version(R"(^\s*#version\s+100[^\n]*)");
+    source = std::regex_replace(source, version, fragment ? "#version 330 core\nout vec4 graincove_frag_color;"
+                                                          : "#version 330 core",
+                                std::regex_constants::format_first_only);
+    static const std::regex attribute(R"(\battribute\b)");
+    static const std::regex varying(R"(\bvarying\b)");
+    static const std::regex frag_color(R"(\bgl_FragColor\b)");
+    static const std::regex texture2d(R"(\btexture2D\b)");
+    source = std::regex_replace(source, attribute, "in");
+    source = std::regex_replace(source, varying, fragment ? "in" : "out");
+    source = std::regex_replace(source, frag_color, "graincove_frag_color");
+    source = std::regex_replace(source, texture2d, "texture");
+    return source;
+}
 
 void init_drawing(std::size_t max_vertices, std::size_t max_indices) {
     std::string log;
@@ -613,7 +613,7 @@ std::optional<Material> load_material(std::string_view vertex_source, std::strin
     if (!program && vs.find("#version 100") != std::string::npos) {
         std::string first_log = log;
         log.clear();
-        program = link_program(translate_es100(vs, false), translate_es100(fs, true), log);
+        program = link_program(detail::translate_es100(vs, false), detail::translate_es100(fs, true), log);
         if (!program) log = first_log + "after translation to GLSL 3.30:\n" + log;
     }
     if (!program) {

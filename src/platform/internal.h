@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -28,5 +29,9 @@ void begin_frame_drawing();
 /// from top-left) with UVs in [0, 1].
 void push_textured_quad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                         float v1, Color color);
+
+/// GLSL ES 1.00 source rewritten as GLSL 3.30 core, for drivers whose core
+/// profile refuses "#version 100".
+std::string translate_es100(std::string source, bool fragment);
 
 }  // namespace graincove::platform::detail
