@@ -369,15 +369,11 @@ void handle_interface(App& app, FrameInput& in) {
 void run_steps(App& app, FrameInput& in) {
     in.area = current_simulation_area();
     double t0 = get_time();
-    if (app.paused) {
-        app.step_accumulator = 0.0f;
-    } else {
-        int limit = step_limit(runtime().measured_fps, settings().cull_physics);
-        StepPlan plan = plan_steps(in.frame_time, app.step_accumulator, limit);
-        app.step_accumulator = plan.accumulator;
-        if (plan.due > 0 && !in.over_ui && !in.consumed && !app.interface_press_latch) call_apply_brush(app, in);
-        for (int i = 0; i < plan.steps; ++i) choose_quality_and_step(app.simulation, in.area, kStepDt);
-    }
+    int limit = step_limit(runtime().measured_fps, settings().cull_physics);
+    StepPlan plan = plan_frame_steps(app.paused, in.frame_time, app.step_accumulator, limit);
+    app.step_accumulator = plan.accumulator;
+    if (plan.due > 0 && !in.over_ui && !in.consumed && !app.interface_press_latch) call_apply_brush(app, in);
+    for (int i = 0; i < plan.steps; ++i) choose_quality_and_step(app.simulation, in.area, kStepDt);
     in.simulation_ms = static_cast<float>((get_time() - t0) * 1000.0);
 }
 
