@@ -199,12 +199,13 @@ TEST_P(RendererTest, DiscOnAWrappingCornerAppearsInAllFourCorners) {
     pad(scene);
     render(scene, 1.0f);
 
-    const Vec2 corners[] = {{0.5f, 0.5f}, {1278.5f, 0.5f}, {0.5f, 622.5f}, {1278.5f, 622.5f}};
+    // Copies at x + 1280 and y + 624; the one past the right edge of the
+    // window is sampled one pixel in from its centre.
+    const Vec2 corners[] = {{0.5f, 0.5f}, {1279.5f, 0.5f}, {0.5f, 624.5f}, {1279.5f, 624.5f}};
     const Rgb lit = lay(kBackgroundRgb, copper, shading());
     for (const Vec2& c : corners) {
         SCOPED_TRACE(::testing::Message() << "corner " << c.x << ", " << c.y);
-        // Small discs: only the hue is checked, the shading varies across them.
-        expect_near(pixel(c, 1.0f), lit, 0.16f);
+        expect_near(pixel(c, 1.0f), lit, 0.1f);
     }
     expect_near(pixel({1278.5f, 300.0f}, 1.0f), kBackgroundRgb, 1 / 255.0f);
     expect_near(pixel({640.0f, 622.5f}, 1.0f), kBackgroundRgb, 1 / 255.0f);
