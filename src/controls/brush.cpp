@@ -35,6 +35,12 @@ void erase(std::vector<Particle>& particles, Vec2 pointer, float radius) {
     std::erase_if(particles, [&](const Particle& p) { return (p.position - pointer).length_squared() <= reach_squared; });
 }
 
+// Indices under the "Mix" disc, kept between calls (one thread).
+std::vector<std::uint32_t>& tool_scratch() {
+    static std::vector<std::uint32_t> inside;
+    return inside;
+}
+
 void apply_tool(std::vector<Particle>& particles, const BrushInput& in, float radius) {
     const Vec2 pointer = in.pointer;
     const Vec2 m = in.drag;
@@ -44,21 +50,25 @@ void apply_tool(std::vector<Particle>& particles, const BrushInput& in, float ra
         double vx_sum = 0.0;
         double vy_sum = 0.0;
         double temperature_sum = 0.0;
-        std::size_t count = 0;
-        for (const Particle& p : particles) {
+        std::vector<std::uint32_t>& inside = tool_scratch();
+        inside.clear();
+        for (std::size_t i = 0; i < particles.size(); ++i) {
+            const Particle& p = particles[i];
             if ((p.position - pointer).length_squared() < r_squared) {
                 vx_sum += p.velocity.x;
                 vy_sum += p.velocity.y;
                 temperature_sum += p.temperature;
-                ++count;
+                inside.push_back(static_cast<std::uint32_t>(i));
             }
         }
+        const std::size_t count = inside.size();
         const double n = static_cast<double>(count);
         const Vec2 mean_velocity =
             count > 0 ? Vec2{static_cast<float>(vx_sum / n), static_cast<float>(vy_sum / n)} : Vec2{};
         const float mean_temperature = count > 0 ? static_cast<float>(temperature_sum / n)
                                                  : settings().ambient_temperature;
-        for (Particle& p : particles) {
+        for (const std::uint32_t i : inside) {
+            Particle& p = particles[i];
             const Vec2 offset = p.position - pointer;
             const float d = offset.length();
             if (!(d > 0.1f && d < radius)) continue;
@@ -163,6 +173,10 @@ void place(std::vector<Particle>& particles, const BrushInput& in, float radius)
             anchor_distance_squared = dq;
             origin = q.position;
         }
+        // Contact distances are a small multiple of the radius sum (at most
+        // about 1.6 times), so far particles skip the contact-distance call.
+        const float near = radius + 4.0f * (proto.radius + q.radius) + same_element_gap;
+        if (!(dq < near * near)) continue;
         const float reject = reject_distance(proto, q, same_element_gap, in.free_placement);
         if (reject > 0.0f) {
             const float reach = radius + reject + 0.5f;  // margin for rounding; extra blockers are harmless
