@@ -5,7 +5,9 @@
 
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "simulation_loop/element_traits.h"
 #include "simulation_loop/gravity.h"
+#include "simulation_loop/stages.h"
 
 namespace graincove {
 
@@ -54,7 +56,7 @@ void wall_fast_particle(Particle& p, const Rect& world, float f) {
 void wall(Particle& p, const Rect& world, bool bounce) {
     const float f = bounce ? -1.0f : 0.0f;
     const float r = p.radius;
-    const bool friction = p.state == MatterState::Solid && is_granular(p.element);
+    const bool friction = p.state == MatterState::Solid && traits(p.element).granular;
     bool hit = false;
     if (p.position.x < world.x + r) {
         p.position.x = world.x + r;
@@ -93,7 +95,7 @@ void apply_border(Particle& p, const Rect& world, std::uint32_t mode, bool bounc
         p.position.x = wrap_coordinate(p.position.x, world.x - r, world.x + world.w + r, period_x);
         p.position.y = wrap_coordinate(p.position.y, world.y - r, world.y + world.h + r, period_y);
     } else if (mode == kBorderOpWall) {
-        if (is_fast_particle(p.element)) {
+        if (traits(p.element).fast) {
             wall_fast_particle(p, world, bounce ? 1.0f : 0.0f);
         } else {
             wall(p, world, bounce);
@@ -109,6 +111,17 @@ void apply_border_from_settings(Particle& p, const Rect& world) {
 void apply_border_all(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce) {
     if (mode != kBorderOpWrap && mode != kBorderOpWall) return;
     for (Particle& p : particles) apply_border(p, world, mode, bounce);
+}
+
+ParticleTally border_pass(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce) {
+    if (mode != kBorderOpWrap && mode != kBorderOpWall) return ParticleTally{.known = false};
+    ParticleTally t;
+    for (Particle& p : particles) {
+        apply_border(p, world, mode, bounce);
+        t.any_expired |= p.expired != 0;
+        t.live_photons += (p.element == el::Photon && p.expired == 0) ? 1 : 0;
+    }
+    return t;
 }
 
 }  // namespace graincove

@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "simulation_loop/element_traits.h"
 
 namespace graincove {
 
@@ -27,25 +28,26 @@ std::uint32_t next_seed(std::uint32_t& s) {
 // Maps a 32-bit output to [-1, 1) from its top 24 bits.
 float signed_unit(std::uint32_t u) { return 2.0f * static_cast<float>(u >> 8) * (1.0f / 16777216.0f) - 1.0f; }
 
-float clamp_temperature(float t, Element e) {
+float clamp_temperature(float t, float cap) {
     // fmax/fmin: a NaN temperature becomes the floor instead of spreading.
     t = std::fmax(kTemperatureFloor, std::fmin(t, kTemperatureCeiling));
-    return std::fmin(t, temperature_cap(e));
+    return std::fmin(t, cap);
 }
 
 }  // namespace
 
 void conduct(Particle& a, Particle& b, float h) {
-    const float ka = properties(a.element).conductivity;
-    const float kb = properties(b.element).conductivity;
+    const float ka = traits(a.element).conductivity;
+    const float kb = traits(b.element).conductivity;
     const float delta = (b.temperature - a.temperature) * (ka + kb) * 0.5f * kConductionFactor * h;
     a.temperature += delta;
     b.temperature -= delta;
 }
 
 void limit_temperature(Particle& p) {
-    p.temperature = std::min(p.temperature, temperature_cap(p.element));
-    p.state = state_for(p.element, p.temperature);
+    const ElementTraits& t = traits(p.element);
+    p.temperature = std::min(p.temperature, t.temperature_cap);
+    p.state = state_from_traits(t, p.temperature);
 }
 
 void cool_flames(Particle& p, float dt) {
@@ -72,16 +74,16 @@ void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool
         }
     }
 
-    const ElementProperties& props = properties(e);
-    const float melting = props.melting_point;
-    const float boiling = props.boiling_point;
-    const float span = std::max(boiling - melting, 1.0f);
-    const float hot_threshold = melting + kHotThresholdFraction * span;
+    const ElementTraits& traits_e = traits(e);
+    const float melting = traits_e.melting_point;
+    const float boiling = traits_e.boiling_point;
+    const float span = traits_e.span;
+    const float hot_threshold = traits_e.hot_threshold;
 
     if (p.state != MatterState::Vapour && p.temperature >= hot_threshold) p.flag_a = 1;
 
     p.temperature += dt * kAmbientExchangeRate * (ambient - p.temperature);
-    p.temperature = clamp_temperature(p.temperature, e);
+    p.temperature = clamp_temperature(p.temperature, traits_e.temperature_cap);
 
     if (p.state != MatterState::Vapour && dt > 0.0f) {
         if (e != el::Stardust) {
@@ -98,12 +100,13 @@ void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool
         // is just past its boiling point.
         if (p.temperature >= hot_threshold) p.flag_a = 1;
         if (p.flag_a != 0 && p.temperature < boiling) {
-            const float next = p.temperature + (boiling - hot_threshold) / kRunUpDivisor * dt;
+            const float next = p.temperature + traits_e.run_up_rate * dt;
             p.temperature = next < boiling ? next : boiling + kRunUpOvershoot;
         }
     }
 
-    limit_temperature(p);
+    p.temperature = std::min(p.temperature, traits_e.temperature_cap);
+    p.state = state_from_traits(traits_e, p.temperature);
     if (was_solid && p.state != MatterState::Solid) p.bonds = {};
     if (p.state == MatterState::Molten && p.temperature >= boiling) p.flag_a = 0;
 }
@@ -113,7 +116,7 @@ void update_temperature(Particle& p, float dt, float ambient) {
     // last update loses its bonds in this one.
     const bool was_solid = p.state == MatterState::Solid;
     limit_temperature(p);
-    if (is_fast_particle(p.element)) return;
+    if (traits(p.element).fast) return;
     cool_flames(p, dt);
     finish_temperature(p, dt, ambient, false, was_solid);
 }
