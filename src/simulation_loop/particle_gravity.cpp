@@ -71,6 +71,22 @@ std::int32_t new_bucket(GravityTree& tree) {
     return static_cast<std::int32_t>(tree.bucket_count++);
 }
 
+// Moves the bucket of leaf `index` into the child holding its members (they
+// all sit within the coincidence distance of the first one).
+void push_bucket_down(GravityTree& tree, std::int32_t index, Vec2 centre) {
+    const std::int32_t bucket = tree.nodes[static_cast<std::size_t>(index)].bucket;
+    const std::vector<std::int32_t>& members = tree.buckets[static_cast<std::size_t>(bucket)];
+    const Vec2 at = tree.body_position[static_cast<std::size_t>(members.front())];
+    split(tree, index);
+    TreeNode& node = tree.nodes[static_cast<std::size_t>(index)];
+    node.bucket = -1;
+    TreeNode& child = tree.nodes[static_cast<std::size_t>(node.children[quadrant(at, centre)])];
+    for (std::int32_t j : members) {
+        add_mass(child, tree.body_position[static_cast<std::size_t>(j)], tree.body_mass[static_cast<std::size_t>(j)]);
+    }
+    child.bucket = bucket;
+}
+
 void insert(GravityTree& tree, std::int32_t b) {
     const Vec2 p = tree.body_position[static_cast<std::size_t>(b)];
     const float m = tree.body_mass[static_cast<std::size_t>(b)];
@@ -87,6 +103,18 @@ void insert(GravityTree& tree, std::int32_t b) {
             return;
         }
         if (node.bucket >= 0) {
+            // A bucket holds only bodies that cannot be separated. A body that
+            // can splits the node; otherwise one early coincident pair would
+            // swallow every later body of its region and the walk would turn
+            // quadratic.
+            const std::vector<std::int32_t>& members = tree.buckets[static_cast<std::size_t>(node.bucket)];
+            const Vec2 at = tree.body_position[static_cast<std::size_t>(members.front())];
+            if (node.half_size > kMinHalfSize && (at - p).length_squared() > kCoincident) {
+                const Vec2 centre = node.centre;
+                push_bucket_down(tree, index, centre);
+                index = tree.nodes[static_cast<std::size_t>(index)].children[quadrant(p, centre)];
+                continue;
+            }
             tree.buckets[static_cast<std::size_t>(node.bucket)].push_back(b);
             return;
         }
