@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "physics/elements.h"
 #include "platform/assets.h"
+#include "rendering/hud.h"
 
 namespace graincove {
 
@@ -46,12 +47,6 @@ constexpr Color kBrushColours[5] = {
     {0.7f, 0.52f, 1.0f, 0.34f},  {1.0f, 1.0f, 1.0f, 0.28f},
 };
 constexpr Color kFreePlacementRing{1.0f, 0.32f, 0.32f, 0.55f};
-
-/// max(10, round(n x k)), capped to the font size type.
-std::uint16_t ui_font_size(float n, float k) {
-    float size = std::max(10.0f, std::round(n * k));
-    return static_cast<std::uint16_t>(std::min(size, 65535.0f));
-}
 
 }  // namespace
 
@@ -147,25 +142,22 @@ void call_apply_brush(App& app, const FrameInput& in) {
     }
 }
 
-// --- Particle renderer (stand-in until the renderer lands) ---------------------
-void call_draw_particles(const App& app, const FrameInput&) {
-    for (const Particle& p : app.simulation.particles) {
-        Colour c = element_colour(p.element, p.state);
-        draw_circle(p.position.x, p.position.y, p.radius, {c.r, c.g, c.b, c.a});
-    }
+// --- Particle renderer -----------------------------------------------------------
+void call_draw_particles(const App& app, const FrameInput& in) {
+    app.renderer->draw_particles(app.simulation.particles, app.faint_vapour, in.area, app.camera_target,
+                                 app.camera_zoom, app.render_mode);
 }
 
-// --- Hover pick (stand-in until the HUD lands) ---------------------------------
-std::optional<std::size_t> call_hover_pick(const App&, const FrameInput&) { return std::nullopt; }
+// --- Hover pick --------------------------------------------------------------------
+std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in) {
+    return pick_particle(app.simulation.particles, app.simulation.grid, in.world_mouse, in.area);
+}
 
-// --- Statistics panel and HUD (stand-in until the HUD lands) -------------------
-void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t>) {
-    float k = in.ui_scale;
-    std::string line = "Particles: " + std::to_string(app.simulation.count()) + "/" + std::to_string(kMaxParticles) +
-                       "   FPS: " + std::to_string(get_fps());
-    std::uint16_t size = ui_font_size(20, k);
-    TextDimensions d = measure_text(line, size);
-    draw_text(line, settings().canvas_width - d.width - 12 * k, 44 * k + d.offset_y, size, rgb255(235, 240, 246));
+// --- Statistics panel and HUD ------------------------------------------------------
+void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
+    const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
+    draw_particle_statistics(particle);
+    draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode);
 }
 
 // --- Settings menu (stand-in until the menus land) -----------------------------
@@ -428,7 +420,7 @@ void draw_frame(App& app, const FrameInput& in) {
 
 App::App() : simulation(kMaxParticles) {
     set_drawcall_buffer_capacity(65537, 98305);
-    // The particle renderer is created here when it lands.
+    renderer = std::make_unique<Renderer>();
     std::optional<Image> logo_image = decode_png(assets::logo_png_for_texture());
     if (!logo_image) fatal("graincove logo must decode");
     logo = load_texture(*logo_image);
