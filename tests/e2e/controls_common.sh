@@ -81,7 +81,7 @@ shot() {
 
 # Pixels of a colour (within a fuzz) inside a crop "WxH+X+Y" of a screenshot.
 count_colour() {
-    local file="$1" crop="$2" colour="$3" fuzz="${4:-18%}"
+    local file="$1" crop="$2" colour="$3" fuzz="${4:-12%}"
     convert "$file" -crop "$crop" +repage -alpha off -fuzz "$fuzz" -fill white -opaque "$colour" \
         -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:
 }

@@ -19,6 +19,9 @@ echo "background pixels in the centre square: $centre of 40000"
 # are kept. The tiny menus are still there: "Settings" (10, 3), item
 # "Canvas Resolution" (18, 8), entry "720p" (48, 18).
 move 10 3; move 18 8; click_at 48 18; move 640 300
+# Zoomed out as far as it goes, the planet shrinks to the middle of the view
+# and leaves the HUD on a plain background.
+for _ in $(seq 1 30); do xdotool click 5; sleep 0.03; done
 sleep 0.3
 s="$(shot hud)"
 text="$(read_text "$s" 860x120+420+30)"
