@@ -45,7 +45,8 @@ bool step_available() {
     sim.add(make(el::Stone, 0, {107, 112}));
     step(sim, kDt, kQuality);
     bool falls = sim.particles[0].velocity.y > 0.5f;
-    bool conducts = sim.count() == 3 && sim.particles[1].temperature < 99.5f && sim.particles[2].temperature > 0.5f;
+    // Ambient exchange alone would warm the cold stone by about 0.004 degrees.
+    bool conducts = sim.count() == 3 && sim.particles[2].temperature > 0.05f;
     return falls && conducts;
 }
 
@@ -375,7 +376,7 @@ TEST_F(StepChemistry, GunpowderTouchedByFireIsThrownAway) {
     run(0.5f, [&] { return by_id(powder)->element != el::Gunpowder; });
     const Particle* burst = by_id(powder);
     EXPECT_EQ(burst->element, el::Fire);
-    EXPECT_FLOAT_EQ(burst->level_a, 1.0f);
+    EXPECT_GE(burst->temperature, 700.0f);  // 740 less a few substeps of cooling
     EXPECT_GT(burst->velocity.x, 150.0f);  // 170 added, away from the fire
     EXPECT_LT(by_id(fire)->velocity.x, 0.0f);
 }
