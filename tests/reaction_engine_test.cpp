@@ -1,7 +1,9 @@
 // The matching engine: selectors, the gate, row eligibility, products and
 // pending products, and the pair, single and triple passes on Generic rows.
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "chemistry_test_support.h"
 #include "core/simulation.h"
@@ -111,6 +113,59 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"two stardust", el::Stardust, 22, el::Stardust, 22, false},
                       GateCase{"inert with non-inert", el::Water, 22, el::Iron, 22, true},
                       GateCase{"two non-inert", el::Sand, 22, el::Sand, 22, true}));
+
+// The gate answers from a per-element-pair table; check it against the
+// tests written out one by one, for every pair of elements in every state at
+// a cold and a hot temperature.
+TEST_F(ChemistryTest, GateTableAgreesWithTheTestsInOrder) {
+    auto in = [](Element e, std::initializer_list<Element> set) {
+        return std::find(set.begin(), set.end(), e) != set.end();
+    };
+    const std::initializer_list<Element> watery{el::Water, el::Brine, el::Snow, el::Ice, el::AlkalineWater,
+                                                el::SaltWater, el::Deuterium};
+    const std::initializer_list<Element> hot_list{
+        el::Iron, el::Tungsten, el::Silicon, el::Aluminum, el::Magnesium, el::Calcium, el::Sodium, el::Chloride,
+        el::Stone, el::Pebble, el::Quartz, el::Titanium, el::Lead, el::Copper, el::Nickel, el::Basalt,
+        el::Granite, el::Limestone, el::Olivine, el::Pyrite, el::Ceramic, el::Lava, el::Mercury};
+    const std::initializer_list<Element> eager{el::Fire, el::Plasma, el::Refrigerant, el::Acid, el::Thermite,
+                                               el::Oxygen, el::Sawdust, el::OrganicMatter, el::Gunpowder, el::Coal,
+                                               el::Oil, el::CH4, el::Hydrogen, el::Deuterium};
+    const std::initializer_list<Element> inert{
+        el::Water, el::Tungsten, el::Clay, el::Bacteria, el::Carbon, el::Silicon, el::Aluminum, el::Magnesium,
+        el::Calcium, el::Sodium, el::Chloride, el::Snow, el::Stone, el::Pebble, el::Ice, el::Titanium, el::Lead,
+        el::Diamond, el::Ceramic, el::Base, el::Mercury, el::CO, el::Uranium, el::Plutonium, el::Stardust};
+    auto granular = [](Element e) { return (e >= 4 && e <= 19) || (e >= 26 && e <= 30) || e == 32; };
+    auto gate = [&](const Particle& a, const Particle& b) {
+        auto radiation = [](Element e) { return e == el::Proton || e == el::Neutron || e == el::Photon; };
+        if (radiation(a.element) || radiation(b.element)) return true;
+        auto wet = [&](const Particle& p) { return in(p.element, watery) && p.state == MatterState::Molten; };
+        if ((granular(a.element) && wet(b)) || (granular(b.element) && wet(a))) return true;
+        auto hot = [&](const Particle& h) {
+            return h.element == el::Fire || h.element == el::Plasma ||
+                   (h.state != MatterState::Solid && in(h.element, hot_list) &&
+                    h.temperature > properties(h.element).melting_point + 12.0f);
+        };
+        if ((wet(a) && hot(b)) || (wet(b) && hot(a))) return true;
+        if (in(a.element, eager) || in(b.element, eager)) return true;
+        return !(in(a.element, inert) && in(b.element, inert));
+    };
+    std::vector<Particle> variants;
+    for (int e = 0; e < kElementCount; ++e) {
+        for (MatterState s : {MatterState::Solid, MatterState::Molten, MatterState::Vapour}) {
+            for (float t : {22.0f, 900.0f}) {
+                Particle p = make(static_cast<Element>(e), 22);
+                p.state = s;
+                p.temperature = t;
+                variants.push_back(p);
+            }
+        }
+    }
+    int mismatches = 0;
+    for (const Particle& a : variants) {
+        for (const Particle& b : variants) mismatches += reaction_gate(a, b) != gate(a, b);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 // =============================================================================
 // Row eligibility
