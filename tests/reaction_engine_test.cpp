@@ -385,6 +385,12 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
         EXPECT_NE(p.id, sim.particles[0].id);
     }
     EXPECT_EQ(spawn_pending_products(sim), 0);  // slots were emptied
+
+    // A reaction inside the simulation after a scan is seen by the next one.
+    sim.add(make(el::Brine, 30, {200, 100}));
+    ASSERT_TRUE(react_single(sim.particles.back()));
+    EXPECT_EQ(spawn_pending_products(sim), 2);
+    EXPECT_EQ(sim.count(), 6u);
 }
 
 TEST_F(ChemistryTest, ProductsBeyondTheFourSlotsAreLost) {

@@ -22,6 +22,9 @@ struct ChemistryWorkspace {
     std::vector<Element> neighbour_elements;       ///< their elements (0xFF once removed)
     std::vector<std::uint32_t> neighbour_masks;    ///< triple rows each can share with the current particle
     std::vector<Particle> births;           ///< bacteria born this step, appended after the pass
+    /// Products queued (process-wide count) when spawning last scanned this
+    /// simulation; the first spawn always scans.
+    std::uint64_t products_seen = ~std::uint64_t{0};
 };
 
 }  // namespace graincove

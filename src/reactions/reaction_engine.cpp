@@ -7,6 +7,7 @@
 #include "reactions/reaction_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -131,11 +132,19 @@ bool row_check(const ReactionRow& row, std::span<Particle* const> reactants) {
 // Products
 // =============================================================================
 
+namespace {
+// Counts every product ever queued, so that spawning can skip its scan over
+// all particles when nothing was queued since its last scan (the slots are
+// filled nowhere else).
+std::atomic<std::uint64_t> g_products_queued{0};
+}  // namespace
+
 bool queue_product(Particle& host, Element element, float temperature) {
     for (int slot = 0; slot < kCarriedSlots; ++slot) {
         if (host.carried[slot] == kNoElement) {
             host.carried[slot] = element;
             host.carried_temperature[slot] = temperature;
+            g_products_queued.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
     }
@@ -499,6 +508,10 @@ void react_triples(Simulation& simulation) {
 // =============================================================================
 
 int spawn_pending_products(Simulation& simulation) {
+    const std::uint64_t queued = g_products_queued.load(std::memory_order_relaxed);
+    if (simulation.chemistry.products_seen == queued) return 0;
+    simulation.chemistry.products_seen = queued;
+
     std::vector<Particle>& particles = simulation.particles;
     const std::size_t hosts = particles.size();
     int spawned = 0;
