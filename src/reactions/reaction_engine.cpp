@@ -318,7 +318,7 @@ bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
 // Single pass
 // =============================================================================
 
-bool react_single(Particle& p) {
+bool detail::react_single_rows(Particle& p) {
     if (is_radiation(p.element)) return false;
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
     for (const std::uint8_t r : single_candidate_rows(p.element)) {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "reactions/chemistry.h"
 #include "reactions/element_groups.h"
 
 namespace graincove {
@@ -445,6 +446,8 @@ std::span<const std::uint8_t> pair_candidate_rows(Element a, Element b) {
     const CandidateRange& range = kPairCandidates.ranges[a * kElementCount + b];
     return {kPairCandidates.rows.data() + range.begin, range.count};
 }
+
+const std::array<std::uint8_t, kElementCount> detail::single_row_count = kSingleCandidates.count;
 
 std::span<const std::uint8_t> single_candidate_rows(Element e) {
     if (e >= kElementCount) return {};
