@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "core/random.h"
 #include "core/settings.h"
@@ -84,10 +85,6 @@ bool condition_passes(const ReactionRow& row, std::span<Particle* const> reactan
     }
 }
 
-}  // namespace
-
-namespace {
-
 struct Refractory {
     std::uint16_t number = 0;
     std::uint32_t steps = 0;
@@ -105,7 +102,10 @@ const std::array<Refractory, kReactionRowCount> kRowRefractory = [] {
 
 Refractory refractory_of(const ReactionRow& row) {
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
-    if (&row >= table.data() && &row < table.data() + table.size()) return kRowRefractory[&row - table.data()];
+    const std::less<const ReactionRow*> before;  // well defined for any two pointers
+    if (!before(&row, table.data()) && before(&row, table.data() + table.size())) {
+        return kRowRefractory[&row - table.data()];
+    }
     const std::uint16_t number = reaction_number(row.name);  // a row from outside the table
     return {number, refractory_steps(number)};
 }
