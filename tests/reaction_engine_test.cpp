@@ -225,6 +225,8 @@ TEST_F(ChemistryTest, RefractoryBlocksTheSameNumberUntilCooldownAndAgeRunOut) {
         water.age = c.age;
         std::array<Particle*, 2> order{&co2, &water};
         EXPECT_EQ(row_check(r04, order), c.passes) << c.mark << " " << c.cooldown << " " << c.age;
+        const ReactionRow copy = r04;  // a row outside the table reads its number from the name
+        EXPECT_EQ(row_check(copy, order), c.passes) << "copy " << c.mark << " " << c.cooldown << " " << c.age;
     }
     // A row without a cooldown entry is never refractory.
     Particle mud = make(el::Mud, 22);
