@@ -1,7 +1,7 @@
 // The App and the interactive frame loop.
 //
 // [SECTION] Cameras
-// [SECTION] Calls into other modules (stand-ins marked as such)
+// [SECTION] Calls into other modules
 // [SECTION] Frame stages
 // [SECTION] App
 // [SECTION] Entry
@@ -83,10 +83,10 @@ Camera2D ui_camera() {
 }
 
 // =============================================================================
-// [SECTION] Calls into other modules (stand-ins marked as such)
+// [SECTION] Calls into other modules
 // =============================================================================
 // Each call site below is the one place where the frame loop hands over to
-// another module. Stand-ins keep the program usable until those modules land.
+// another module.
 
 namespace {
 
