@@ -1,7 +1,5 @@
 // Chemistry in a small world: the once-per-step passes that need the
 // spatial grid, and whole steps of the simulation over simulated seconds.
-// Both need modules built elsewhere (grid, step, solver); each test first
-// checks that what it needs is in place and is skipped, saying so, when not.
 
 #include <cmath>
 #include <optional>
@@ -23,38 +21,10 @@ using testing::make;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr QualityTriple kQuality{2, 2, 1};
 
-// =============================================================================
-// Capability checks
-// =============================================================================
-
-bool grid_available() {
-    std::vector<Particle> one{create_particle(el::Sand, 8, 8, 22)};
-    SpatialGrid grid;
-    grid.build(one, Rect{0, 0, 64, 64}, false);
-    return grid.columns() == 4 && grid.cell(0, 0).size() == 1;
-}
-
-/// The real step: a grain falls under gravity, and touching particles
-/// exchange heat through the interaction pass.
-bool step_available() {
-    reset_process_state();
-    Simulation sim;
-    sim.world = {0, 0, 160, 120};
-    sim.add(make(el::Sand, 22, {40, 40}));
-    sim.add(make(el::Stone, 100, {100, 112}));
-    sim.add(make(el::Stone, 0, {107, 112}));
-    step(sim, kDt, kQuality);
-    bool falls = sim.particles[0].velocity.y > 0.5f;
-    // Ambient exchange alone would warm the cold stone by about 0.004 degrees.
-    bool conducts = sim.count() == 3 && sim.particles[2].temperature > 0.05f;
-    return falls && conducts;
-}
-
 class GridChemistry : public testing::ChemistryTest {
 protected:
     void SetUp() override {
         testing::ChemistryTest::SetUp();
-        if (!grid_available()) GTEST_SKIP() << "needs the spatial grid";
         sim.world = {0, 0, 320, 240};
     }
     void build() { sim.grid.build(sim.particles, sim.world, settings().border_mode == kBorderWrap); }
@@ -64,8 +34,6 @@ protected:
 class StepChemistry : public testing::ChemistryTest {
 protected:
     void SetUp() override {
-        testing::ChemistryTest::SetUp();
-        if (!step_available()) GTEST_SKIP() << "needs the simulation step and the solver";
         testing::ChemistryTest::SetUp();
         sim.world = {0, 0, 160, 120};
     }
