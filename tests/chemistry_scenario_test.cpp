@@ -2,7 +2,6 @@
 // spatial grid, and whole steps of the simulation over simulated seconds.
 
 #include <cmath>
-#include <optional>
 
 #include "chemistry_test_support.h"
 #include "core/random.h"
