@@ -278,7 +278,12 @@ TEST_F(ChemistryTest, SaltIntoWaterPrefersTheMaterialRowForSolidSalt) {
 }
 
 TEST_F(ChemistryTest, SingleRowsConvertAndQueue) {
+    // A lone particle transforms only once it has lived the row's refractory time.
     Particle dust = make(el::SilicaDust, 40);
+    dust.age = 17999;
+    EXPECT_FALSE(react_single(dust));
+    EXPECT_EQ(dust.element, el::SilicaDust);
+    dust.age = 18000;
     ASSERT_TRUE(react_single(dust));
     EXPECT_EQ(dust.element, el::Quartz);
     EXPECT_FLOAT_EQ(dust.temperature, 40.0f);
@@ -293,6 +298,8 @@ TEST_F(ChemistryTest, SingleRowsConvertAndQueue) {
 
 TEST_F(ChemistryTest, CoalBelowIgnitionTurnsToGraphiteAboveItBurns) {
     Particle cool = make(el::Coal, 170);
+    EXPECT_FALSE(react_single(cool));  // too young for "R28"
+    cool.age = 36000;
     ASSERT_TRUE(react_single(cool));
     EXPECT_EQ(cool.element, el::Graphite);
 
@@ -364,6 +371,7 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
     Simulation sim;
     Particle brine = make(el::Brine, 30, {100, 100});
     brine.velocity = {20, -10};
+    brine.age = 600;
     ASSERT_TRUE(react_single(brine));
     EXPECT_EQ(brine.element, el::Chlorine);
     EXPECT_EQ(brine.carried[0], el::Hydrogen);
@@ -390,6 +398,7 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
 
     // A reaction inside the simulation after a scan is seen by the next one.
     sim.add(make(el::Brine, 30, {200, 100}));
+    sim.particles.back().age = 600;
     ASSERT_TRUE(react_single(sim.particles.back()));
     EXPECT_EQ(spawn_pending_products(sim), 2);
     EXPECT_EQ(sim.count(), 6u);
@@ -398,6 +407,7 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
 TEST_F(ChemistryTest, ProductsBeyondTheFourSlotsAreLost) {
     Particle brine = make(el::Brine, 22);
     brine.carried = {el::Sand, el::Sand, el::Sand, kNoElement};
+    brine.age = 600;
     ASSERT_TRUE(react_single(brine));
     EXPECT_EQ(brine.carried[3], el::Hydrogen);  // "Alkaline Water" found no slot
     EXPECT_FALSE(queue_product(brine, el::Water, 22));

@@ -326,6 +326,11 @@ bool detail::react_single_rows(Particle& p) {
         if (!matches(row.reactants[0], p)) continue;
         const std::array<Particle*, 1> reactants{&p};
         if (!row_check(row, reactants)) continue;
+        // A lone particle transforms by itself only once it has lived the
+        // row's refractory time (since creation or its last reaction):
+        // otherwise every poured "O2", "Brine" or "Granite" would decompose
+        // on its first substep and those palette entries could never exist.
+        if (const auto [number, steps] = refractory_of(row); steps != 0 && p.age < steps) continue;
         if (row.handler == ReactionHandler::Generic) {
             apply_products(row, reactants, p.temperature);
         } else if (!run_single_handler(row, p)) {
