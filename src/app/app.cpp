@@ -15,9 +15,13 @@
 
 #include "app/quality.h"
 #include "app/view.h"
+#include "controls/brush.h"
+#include "controls/menu_input.h"
+#include "controls/menus_draw.h"
 #include "core/settings.h"
 #include "physics/elements.h"
 #include "platform/assets.h"
+#include "rendering/hud.h"
 
 namespace graincove {
 
@@ -46,12 +50,6 @@ constexpr Color kBrushColours[5] = {
     {0.7f, 0.52f, 1.0f, 0.34f},  {1.0f, 1.0f, 1.0f, 0.28f},
 };
 constexpr Color kFreePlacementRing{1.0f, 0.32f, 0.32f, 0.55f};
-
-/// max(10, round(n x k)), capped to the font size type.
-std::uint16_t ui_font_size(float n, float k) {
-    float size = std::max(10.0f, std::round(n * k));
-    return static_cast<std::uint16_t>(std::min(size, 65535.0f));
-}
 
 }  // namespace
 
@@ -92,106 +90,45 @@ Camera2D ui_camera() {
 
 namespace {
 
-// --- Menu geometry (stand-in until the menus land) -----------------------------
-// Only the three top buttons exist: the open-menu area is the "Settings"
-// button, there are no headers, panels or preset entries.
-bool open_menu_area_contains(const App&, Vec2 p, float k) { return settings_button_rect(k).contains(p); }
-bool menu_header_contains(int, Vec2, float) { return false; }
-bool menu_panel_contains(int, Vec2, float) { return false; }
-bool presets_list_contains(Vec2, float) { return false; }
-bool preset_entry_contains(int, Vec2, float) { return false; }
-
-// --- Click handler (stand-in until the menus land) -----------------------------
-// Consumes clicks on the top buttons; changes nothing.
-bool call_click_handler(App&, const FrameInput& in) {
-    float k = in.ui_scale;
-    return settings_button_rect(k).contains(in.ui_mouse) || presets_button_rect(k).contains(in.ui_mouse);
+// --- Click handler, brush (src/controls) ---------------------------------------
+bool call_click_handler(App& app, const FrameInput& in) {
+    return handle_interface_click(in.ui_mouse, app.menu, app.simulation);
 }
 
-// --- Brush (stand-in until apply_brush lands) ----------------------------------
-// Right button erases; left button pours the selected element on a plain
-// hexagonal lattice, skipping sites that overlap existing particles.
 void call_apply_brush(App& app, const FrameInput& in) {
-    const Rect& area = in.area;
-    Vec2 m = in.world_mouse;
-    if (!area.contains(m)) return;
-    auto& particles = app.simulation.particles;
-    float r = app.brush_radius;
-    if (is_mouse_button_down(MouseButton::Right)) {
-        float reach = 1.15f * r;
-        std::erase_if(particles, [&](const Particle& p) { return (p.position - m).length_squared() <= reach * reach; });
-        return;
-    }
-    if (!is_mouse_button_down(MouseButton::Left) || app.menu.active_tool != kToolPlace) return;
-    const PaletteEntry& entry = app.menu.selected_entry;
-    if (entry.is_tool()) return;
-    float temperature = std::abs(entry.spawn_temperature - 22.0f) <= 0.001f ? settings().ambient_temperature
-                                                                            : entry.spawn_temperature;
-    Particle prototype = create_particle(entry.element, m.x, m.y, temperature);
-    float u = 2.0f * prototype.radius;
-    float h = u * std::sqrt(3.0f) / 2.0f;
-    for (int k = static_cast<int>(std::floor(-r / h)); k <= static_cast<int>(std::ceil(r / h)); ++k) {
-        float y = m.y + static_cast<float>(k) * h;
-        float f = (k & 1) ? u * 0.5f : 0.0f;
-        for (int j = static_cast<int>(std::floor(-r / u)) - 1; j <= static_cast<int>(std::ceil(r / u)) + 1; ++j) {
-            float x = m.x + static_cast<float>(j) * u + f;
-            Vec2 site{x, y};
-            if ((site - m).length_squared() > r * r || !area.contains(site)) continue;
-            if (particles.size() >= kMaxParticles) return;
-            bool free = std::none_of(particles.begin(), particles.end(), [&](const Particle& q) {
-                float c = 0.96f * (prototype.radius + q.radius);
-                return (q.position - site).length_squared() < c * c;
-            });
-            if (free) particles.push_back(create_particle(entry.element, x, y, temperature));
-        }
-    }
+    BrushInput brush;
+    brush.pointer = in.world_mouse;
+    brush.drag = in.world_drag;
+    brush.area = in.area;
+    brush.entry = app.menu.selected_entry;
+    brush.tool = app.menu.active_tool;
+    brush.radius = app.brush_radius;
+    brush.free_placement = app.free_placement;
+    brush.left_down = is_mouse_button_down(MouseButton::Left);
+    brush.right_down = is_mouse_button_down(MouseButton::Right);
+    apply_brush(app.simulation.particles, brush);
 }
 
-// --- Particle renderer (stand-in until the renderer lands) ---------------------
-void call_draw_particles(const App& app, const FrameInput&) {
-    for (const Particle& p : app.simulation.particles) {
-        Colour c = element_colour(p.element, p.state);
-        draw_circle(p.position.x, p.position.y, p.radius, {c.r, c.g, c.b, c.a});
-    }
+// --- Particle renderer -----------------------------------------------------------
+void call_draw_particles(const App& app, const FrameInput& in) {
+    app.renderer->draw_particles(app.simulation.particles, app.faint_vapour, in.area, app.camera_target,
+                                 app.camera_zoom, app.render_mode);
 }
 
-// --- Hover pick (stand-in until the HUD lands) ---------------------------------
-std::optional<std::size_t> call_hover_pick(const App&, const FrameInput&) { return std::nullopt; }
-
-// --- Statistics panel and HUD (stand-in until the HUD lands) -------------------
-void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t>) {
-    float k = in.ui_scale;
-    std::string line = "Particles: " + std::to_string(app.simulation.count()) + "/" + std::to_string(kMaxParticles) +
-                       "   FPS: " + std::to_string(get_fps());
-    std::uint16_t size = ui_font_size(20, k);
-    TextDimensions d = measure_text(line, size);
-    draw_text(line, settings().canvas_width - d.width - 12 * k, 44 * k + d.offset_y, size, rgb255(235, 240, 246));
+// --- Hover pick --------------------------------------------------------------------
+std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in) {
+    return pick_particle(app.simulation.particles, app.simulation.grid, in.world_mouse, in.area);
 }
 
-// --- Settings menu (stand-in until the menus land) -----------------------------
-void call_draw_menus(const App& app, const FrameInput& in) {
-    float k = in.ui_scale;
-    struct Button {
-        Rect rect;
-        const char* label;
-        bool lit;
-    };
-    const Button buttons[] = {
-        {settings_button_rect(k), "Settings", app.menu.menu_bar_open},
-        {clear_button_rect(k), "Clear", false},
-        {presets_button_rect(k), "Presets", app.menu.presets_open},
-    };
-    std::uint16_t size = ui_font_size(18, k);
-    for (const Button& b : buttons) {
-        bool hover = b.rect.contains(in.ui_mouse);
-        draw_rectangle(b.rect.x, b.rect.y, b.rect.w, b.rect.h,
-                       (b.lit || hover) ? Color{0.16f, 0.19f, 0.24f, 0.95f} : Color{0.08f, 0.09f, 0.11f, 0.9f});
-        draw_rectangle_lines(b.rect.x, b.rect.y, b.rect.w, b.rect.h, k, {0.85f, 0.9f, 0.96f, 0.25f});
-        TextDimensions d = measure_text(b.label, size);
-        draw_text(b.label, b.rect.x + (b.rect.w - d.width) * 0.5f, b.rect.y + (b.rect.h - d.height) * 0.5f + d.offset_y,
-                  size, rgb255(235, 240, 246));
-    }
+// --- Statistics panel and HUD ------------------------------------------------------
+void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
+    const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
+    draw_particle_statistics(particle);
+    draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode);
 }
+
+// --- Settings menu and palette (src/controls) ----------------------------------
+void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse); }
 
 // --- Benchmark (stand-in until the benchmark lands) ----------------------------
 // Reads the benchmark options and, when they ask for one, runs it and
@@ -206,53 +143,6 @@ void apply_world_camera(App& app) { set_camera(world_camera(app.camera_target, a
 
 Vec2 to_world(const App& app, Vec2 screen) {
     return screen_to_world(world_camera(app.camera_target, app.camera_zoom), screen);
-}
-
-// Steps 7.1 to 7.3: which menu the pointer opens or keeps open.
-void update_menu_hover(App& app, Vec2 p, float k) {
-    MenuState& m = app.menu;
-    if (settings_button_rect(k).contains(p)) {
-        m.menu_bar_open = true;
-        m.presets_open = false;
-    } else if (m.menu_bar_open && !open_menu_area_contains(app, p, k)) {
-        m.menu_bar_open = false;
-    }
-
-    if (presets_button_rect(k).contains(p)) {
-        m.presets_open = true;
-        m.menu_bar_open = false;
-        m.open_menu = kNoOpenMenu;
-    } else if (m.presets_open && !presets_list_contains(p, k)) {
-        m.presets_open = false;
-    }
-
-    if (!m.menu_bar_open) {
-        m.open_menu = kNoOpenMenu;
-        return;
-    }
-    int open = m.open_menu;
-    if (open < kSettingsMenuCount && (menu_panel_contains(open, p, k) || menu_header_contains(open, p, k))) return;
-    m.open_menu = kNoOpenMenu;
-    for (int i = 0; i < kSettingsMenuCount; ++i) {
-        if (menu_header_contains(i, p, k)) {
-            m.open_menu = static_cast<std::uint8_t>(i);
-            break;
-        }
-    }
-}
-
-bool over_interface(const App& app, Vec2 p, float k) {
-    const SimSettings& s = settings();
-    if (p.x >= 0.0f && (bottom_panel_rect(s.canvas_width, s.canvas_height, k).contains(p) ||
-                        top_strip_rect(s.canvas_width, k).contains(p)))
-        return true;
-    if (app.menu.menu_bar_open) {
-        if (open_menu_area_contains(app, p, k)) return true;
-        if (!app.menu.presets_open) return false;
-    } else if (!app.menu.presets_open) {
-        return false;
-    }
-    return presets_button_rect(k).contains(p) || presets_list_contains(p, k);
 }
 
 // Steps 1 to 12: camera, pointer, pan, menu hover, keys, wheel, frame rate.
@@ -279,7 +169,7 @@ void read_camera_and_input(App& app, FrameInput& in) {
     app.last_mouse = in.mouse;
     in.world_drag = in.world_mouse - app.last_mouse_world;
 
-    update_menu_hover(app, in.ui_mouse, in.ui_scale);
+    update_menu_hover(app.menu, in.ui_mouse, in.ui_scale);
 
     if (is_key_pressed(Key::Space)) app.paused = !app.paused;
     if (is_key_pressed(Key::R)) app.free_placement = !app.free_placement;
@@ -326,7 +216,7 @@ void handle_interface(App& app, FrameInput& in) {
         in.consumed = true;
     }
 
-    in.over_ui = over_interface(app, in.ui_mouse, k);
+    in.over_ui = over_ui(app.menu, in.ui_mouse, settings().canvas_width, settings().canvas_height, k);
 
     if (!is_mouse_button_down(MouseButton::Left)) {
         app.interface_press_latch = false;
@@ -334,14 +224,7 @@ void handle_interface(App& app, FrameInput& in) {
         app.interface_press_latch = true;
     }
 
-    if (pressed && app.menu.presets_open) {
-        for (int i = 0; i < 4; ++i) {
-            if (preset_entry_contains(i, in.ui_mouse, k)) {
-                in.preset = i;
-                break;
-            }
-        }
-    }
+    if (pressed) in.preset = preset_at(app.menu, in.ui_mouse, k).value_or(-1);
 
     if (pressed && !in.consumed) in.consumed = call_click_handler(app, in);
 
@@ -428,7 +311,7 @@ void draw_frame(App& app, const FrameInput& in) {
 
 App::App() : simulation(kMaxParticles) {
     set_drawcall_buffer_capacity(65537, 98305);
-    // The particle renderer is created here when it lands.
+    renderer = std::make_unique<Renderer>();
     std::optional<Image> logo_image = decode_png(assets::logo_png_for_texture());
     if (!logo_image) fatal("graincove logo must decode");
     logo = load_texture(*logo_image);

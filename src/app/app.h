@@ -2,11 +2,13 @@
 // The App that lives for the whole run and its interactive frame loop.
 
 #include <cstdint>
+#include <memory>
 
 #include "controls/menu_state.h"
 #include "core/simulation.h"
 #include "core/vec2.h"
 #include "platform/platform.h"
+#include "rendering/renderer.h"
 
 namespace graincove {
 
@@ -14,8 +16,8 @@ namespace graincove {
 /// only; per-frame values live in `FrameInput`.
 struct App {
     Simulation simulation;
-    // The particle renderer joins here when it lands (created after the
-    // draw-call capacity is raised, before the logo).
+    /// Created after the draw-call capacity is raised, before the logo.
+    std::unique_ptr<Renderer> renderer;
     platform::Texture2D logo;
     /// Palette selection, selected entry, active tool, the twelve menu
     /// selection slots, menu bar open, open menu, presets open.

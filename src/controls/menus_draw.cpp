@@ -55,9 +55,44 @@ std::uint16_t fitting_font_size(std::string_view text, float max_width, float pr
     return static_cast<std::uint16_t>(std::clamp(size, 1.0f, 65535.0f));
 }
 
+// Text centred in `r`: on one line when it fits at a readable size, else
+// broken at the space nearest its middle into two larger lines.
 void draw_centred_label(std::string_view text, const Rect& r, float k, float preferred, Color colour) {
-    const float pad = 5.0f * k;
-    const std::uint16_t size = fitting_font_size(text, r.w - 2.0f * pad, preferred * k, std::max(6.0f, 7.0f * k));
+    const float pad = 3.0f * k;
+    const float max_width = r.w - 2.0f * pad;
+    const float smallest = std::max(6.0f, 7.0f * k);
+    const std::uint16_t size = fitting_font_size(text, max_width, preferred * k, smallest);
+
+    const std::size_t middle = text.size() / 2;
+    const std::size_t before = text.rfind(' ', middle);
+    const std::size_t after = text.find(' ', middle);
+    std::size_t split = std::string_view::npos;
+    if (before != std::string_view::npos && after != std::string_view::npos) {
+        split = (middle - before <= after - middle) ? before : after;
+    } else {
+        split = before != std::string_view::npos ? before : after;
+    }
+    if (static_cast<float>(size) < 0.8f * preferred * k && split != std::string_view::npos) {
+        const std::string_view first = text.substr(0, split);
+        const std::string_view second = text.substr(split + 1);
+        // Cap height is about 0.73 of the font size; two lines and a gap of
+        // 0.35 cap heights must fit inside the button.
+        const float tallest = (r.h - 2.0f * k) / (2.35f * 0.73f);
+        const float two_line_preferred = std::min(preferred * k, tallest);
+        const std::uint16_t two = std::min(fitting_font_size(first, max_width, two_line_preferred, smallest),
+                                           fitting_font_size(second, max_width, two_line_preferred, smallest));
+        if (two > size) {
+            const float cap = platform::measure_text("H", two).offset_y;
+            const float gap = 0.35f * cap;
+            const float baseline = r.y + (r.h - (2.0f * cap + gap)) / 2.0f + cap;
+            const float w1 = platform::measure_text(first, two).width;
+            const float w2 = platform::measure_text(second, two).width;
+            platform::draw_text(first, r.x + (r.w - w1) / 2.0f, baseline, two, colour);
+            platform::draw_text(second, r.x + (r.w - w2) / 2.0f, baseline + cap + gap, two, colour);
+            return;
+        }
+    }
+
     const platform::TextDimensions d = platform::measure_text(text, size);
     // Centre on the cap height of a reference string, so labels with and
     // without descenders sit on one line.
@@ -123,7 +158,7 @@ void draw_settings_menu(const MenuState& state, Vec2 mouse, float k) {
     for (int i = 0; i < kSettingsMenuCount; ++i) {
         const Rect r = settings_item_rect(i, k);
         const bool open = state.open_menu == i;
-        draw_button(settings_item_label(i, state), r, k, 15, menu_look(false, open || r.contains(mouse)));
+        draw_button(settings_item_label(i, state), r, k, 16, menu_look(false, open || r.contains(mouse)));
     }
     if (state.open_menu >= kSettingsMenuCount) return;
     const int menu = state.open_menu;
@@ -131,7 +166,7 @@ void draw_settings_menu(const MenuState& state, Vec2 mouse, float k) {
     const SettingsMenu& m = settings_menu(menu);
     for (int i = 0; i < static_cast<int>(m.entries.size()); ++i) {
         const Rect r = submenu_entry_rect(menu, i, k);
-        draw_button(m.entries[static_cast<std::size_t>(i)].label, r, k, 15,
+        draw_button(m.entries[static_cast<std::size_t>(i)].label, r, k, 16,
                     menu_look(is_current_choice(menu, i, state), r.contains(mouse)));
     }
 }
@@ -140,7 +175,7 @@ void draw_presets_menu(Vec2 mouse, float k) {
     draw_panel(presets_panel_rect(k), k);
     for (int i = 0; i < kPresetCount; ++i) {
         const Rect r = preset_item_rect(i, k);
-        draw_button(kPresetNames[static_cast<std::size_t>(i)], r, k, 15, menu_look(false, r.contains(mouse)));
+        draw_button(kPresetNames[static_cast<std::size_t>(i)], r, k, 16, menu_look(false, r.contains(mouse)));
     }
 }
 
@@ -172,20 +207,20 @@ void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k)
     for (int i = 0; i < kPhaseCount; ++i) {
         const Rect& r = layout.tabs[static_cast<std::size_t>(i)];
         const PhaseInfo& info = phase_info(i);
-        draw_button(info.name, r, k, 15, {from_rgb(info.colour), i == phase, r.contains(mouse)});
+        draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == phase, r.contains(mouse)});
     }
     const PhaseInfo& p = phase_info(phase);
     const int chosen = std::min<int>(state.palette_category, layout.category_count - 1);
     for (int i = 0; i < layout.category_count; ++i) {
         const Rect& r = layout.categories[static_cast<std::size_t>(i)];
         const CategoryInfo& info = category_info(p.categories[static_cast<std::size_t>(i)]);
-        draw_button(info.name, r, k, 13, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
+        draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
     }
     const CategoryInfo& category = category_info(palette_category(state));
     for (int i = 0; i < layout.entry_count; ++i) {
         const Rect& r = layout.entries[static_cast<std::size_t>(i)];
         const PaletteEntry& entry = category.entries[static_cast<std::size_t>(i)];
-        draw_button(entry.label, r, k, 14, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
+        draw_button(entry.label, r, k, 16, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
     }
 }
 

@@ -1,19 +1,270 @@
-// Placeholder until the neighbour search lands: a grid with no cells.
 #include "core/grid.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "physics/elements.h"
 
 namespace graincove {
 
-SpatialGrid::SpatialGrid(std::size_t) {}
+namespace {
 
-void SpatialGrid::build(std::span<const Particle> particles, const Rect&, bool wrap) {
-    ++generation_;
-    particle_count_ = particles.size();
-    wrap_ = wrap;
+// Presence bits by element code, OR-ed over the array and unpacked once.
+enum : std::uint8_t { kSoilBit = 1, kCarbonBit = 2, kSaltWaterBit = 4, kOrganicBit = 8, kBacteriaBit = 16 };
+
+constexpr std::array<std::uint8_t, 256> make_presence_bits() {
+    std::array<std::uint8_t, 256> bits{};
+    bits[el::Dirt] = kSoilBit;
+    bits[el::Mud] = kSoilBit;
+    bits[el::Carbon] = kCarbonBit;
+    bits[el::SaltWater] = kSaltWaterBit;
+    bits[el::OrganicMatter] = kOrganicBit;
+    bits[el::Bacteria] = kBacteriaBit;
+    return bits;
+}
+constexpr std::array<std::uint8_t, 256> kPresenceBits = make_presence_bits();
+
+// Rigid set by element code (codes outside 0..89 are not rigid).
+constexpr bool rigid_code(unsigned e) {
+    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
+           e == 64 || e == 82 || e == 87 || e == 88;
+}
+constexpr std::array<bool, 256> make_rigid_table() {
+    std::array<bool, 256> t{};
+    for (unsigned e = 0; e < 256; ++e) t[e] = rigid_code(e);
+    return t;
+}
+constexpr std::array<bool, 256> kRigid = make_rigid_table();
+
+/// float -> i32 with saturation; NaN gives 0.
+std::int32_t saturate_i32(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
 }
 
-std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t, std::int32_t) const { return {}; }
-const GridCell* SpatialGrid::find_cell(std::int32_t, std::int32_t) const { return nullptr; }
-CellCoord SpatialGrid::cell_of(Vec2) const { return {}; }
-GridCell* SpatialGrid::find_or_insert(std::int32_t, std::int32_t) { return nullptr; }
+std::int32_t wrap_index(std::int32_t v, std::int32_t period) {
+    const std::int32_t m = v % period;
+    return m < 0 ? m + period : m;
+}
+
+std::uint64_t cell_key(std::int32_t column, std::int32_t row) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row);
+}
+
+// Four horizontally adjacent cells share a run of four entries, so a row
+// of cells is read from few cache lines; the blocks themselves are spread
+// by a multiplicative hash.
+std::size_t map_home(std::int32_t column, std::int32_t row, std::size_t mask) {
+    const std::uint64_t block = cell_key(column >> 2, row);
+    const std::uint64_t h = (block * 0x9E3779B97F4A7C15ull) >> 29;
+    return ((h << 2) | static_cast<std::uint64_t>(column & 3)) & mask;
+}
+
+}  // namespace
+
+bool grid_marker_a(const Particle& p) { return p.state == MatterState::Solid && kRigid[p.element]; }
+
+bool grid_marker_b(const Particle& p) { return grid_marker_a(p) && !p.has_bond(); }
+
+SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
+    const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
+    indices_.reserve(n);
+    particle_slot_.reserve(n);
+    occupied_.reserve(n);
+    cells_.reserve(n);
+    counts_.reserve(n);
+}
+
+void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap) {
+    const std::size_t n = particles.size();
+
+    // 1. Generation and count; presence is recomputed below.
+    ++generation_;
+    particle_count_ = n;
+
+    // 2. Geometry.
+    const std::int32_t columns = std::max(saturate_i32(std::ceil(world.w / kCellSize)), 0);
+    const std::int32_t rows = std::max(saturate_i32(std::ceil(world.h / kCellSize)), 0);
+    const bool sparse = static_cast<std::int64_t>(columns) * static_cast<std::int64_t>(rows) > kMaxDenseCells;
+    const bool changed = !geometry_valid_ || columns != columns_ || rows != rows_ || sparse != sparse_;
+
+    if (changed) {
+        columns_ = columns;
+        rows_ = rows;
+        sparse_ = sparse;
+        geometry_valid_ = true;
+        if (!sparse) {
+            // A fresh table of the new size; the old one is released.
+            std::vector<std::uint32_t>(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), kNoSlot)
+                .swap(dense_slot_);
+            std::vector<MapEntry>().swap(map_);
+        } else {
+            std::vector<std::uint32_t>().swap(dense_slot_);
+            std::fill(map_.begin(), map_.end(), MapEntry{});
+        }
+        map_positions_.clear();
+    } else if (!sparse_) {
+        // 3. Same geometry: empty only the cells the last build filled.
+        for (const CellCoord& c : occupied_) {
+            dense_slot_[static_cast<std::size_t>(c.column) +
+                        static_cast<std::size_t>(c.row) * static_cast<std::size_t>(columns_)] = kNoSlot;
+        }
+    } else {
+        for (std::uint32_t pos : map_positions_) map_[pos] = MapEntry{};
+        map_positions_.clear();
+    }
+    if (sparse_) {
+        // Room for one cell per particle at half load; a map far larger
+        // than the current particle count needs is shrunk.
+        const std::size_t want = std::bit_ceil(std::max<std::size_t>(n, 16) * 2);
+        if (map_.size() < want || map_.size() > want * 8) sparse_rehash(want);
+    }
+    wrap_ = wrap && columns_ > 0 && rows_ > 0;
+    seam_columns_ = static_cast<float>(columns_) * kCellSize == world.w ? 1 : 2;
+    seam_rows_ = static_cast<float>(rows_) * kCellSize == world.h ? 1 : 2;
+
+    // 4. Empty the occupied list.
+    occupied_.clear();
+    cells_.clear();
+    counts_.clear();
+
+    // 5. Count particles per cell, in array order. Consecutive particles
+    // usually share a cell, so the last lookup is remembered.
+    particle_slot_.resize(n);
+    std::uint8_t presence = 0;
+    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
+    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
+    std::uint32_t last_slot = kNoSlot;
+    const std::size_t stride = static_cast<std::size_t>(columns_);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const Particle& p = particles[i];
+        presence |= kPresenceBits[p.element];
+        std::int32_t column = saturate_i32(std::floor(p.position.x / kCellSize));
+        std::int32_t row = saturate_i32(std::floor(p.position.y / kCellSize));
+        if (wrap_) {
+            column = wrap_index(column, columns_);
+            row = wrap_index(row, rows_);
+        } else if (!in_grid(column, row)) {
+            particle_slot_[i] = kNoSlot;
+            continue;
+        }
+        std::uint32_t slot;
+        if (column == last_column && row == last_row) {
+            slot = last_slot;
+        } else {
+            const auto next = static_cast<std::uint32_t>(occupied_.size());
+            if (!sparse_) {
+                std::uint32_t& entry =
+                    dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride];
+                if (entry == kNoSlot) entry = next;
+                slot = entry;
+            } else {
+                slot = sparse_slot_or_insert(column, row, next);
+            }
+            if (slot == next) {
+                occupied_.push_back({column, row});
+                cells_.push_back({});
+                counts_.push_back(0);
+            }
+            last_column = column;
+            last_row = row;
+            last_slot = slot;
+        }
+        particle_slot_[i] = slot;
+        ++counts_[slot];
+        if (kRigid[p.element] && p.state == MatterState::Solid) {
+            GridCell& cell = cells_[slot];
+            ++cell.rigid_solids;
+            cell.marker_a = 1;
+            if (!p.has_bond()) cell.marker_b = 1;
+        }
+    }
+
+    // Runs back to back in occupied order; counts_ becomes the fill cursor.
+    std::uint32_t offset = 0;
+    for (std::uint32_t& c : counts_) {
+        const std::uint32_t length = c;
+        c = offset;
+        offset += length;
+    }
+    indices_.resize(offset);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t slot = particle_slot_[i];
+        if (slot != kNoSlot) indices_[counts_[slot]++] = static_cast<std::uint32_t>(i);
+    }
+    std::uint32_t begin = 0;
+    for (std::size_t s = 0; s < cells_.size(); ++s) {
+        const std::uint32_t end = counts_[s];
+        cells_[s].indices = std::span<const std::uint32_t>(indices_.data() + begin, end - begin);
+        begin = end;
+    }
+
+    presence_.has_soil = presence & kSoilBit;
+    presence_.has_carbon = presence & kCarbonBit;
+    presence_.has_salt_water = presence & kSaltWaterBit;
+    presence_.has_organic_matter = presence & kOrganicBit;
+    presence_.has_bacteria = presence & kBacteriaBit;
+}
+
+std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {
+    const GridCell* c = find_cell(column, row);
+    return c ? c->indices : std::span<const std::uint32_t>{};
+}
+
+const GridCell* SpatialGrid::find_cell(std::int32_t column, std::int32_t row) const {
+    const std::uint32_t slot = slot_of(column, row);
+    return slot == kNoSlot ? nullptr : &cells_[slot];
+}
+
+CellCoord SpatialGrid::cell_of(Vec2 position) const {
+    std::int32_t column = saturate_i32(std::floor(position.x / kCellSize));
+    std::int32_t row = saturate_i32(std::floor(position.y / kCellSize));
+    if (wrap_) {
+        column = wrap_index(column, columns_);
+        row = wrap_index(row, rows_);
+    }
+    return {column, row};
+}
+
+std::uint32_t SpatialGrid::sparse_slot(std::int32_t column, std::int32_t row) const {
+    if (map_.empty()) return kNoSlot;
+    const std::size_t mask = map_.size() - 1;
+    const std::uint64_t key = cell_key(column, row);
+    for (std::size_t pos = map_home(column, row, mask);; pos = (pos + 1) & mask) {
+        const MapEntry& e = map_[pos];
+        if (e.slot == kNoSlot) return kNoSlot;
+        if (e.key == key) return e.slot;
+    }
+}
+
+std::uint32_t SpatialGrid::sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot) {
+    // The map is sized for one cell per particle at half load, so it never
+    // fills up within a build.
+    const std::size_t mask = map_.size() - 1;
+    const std::uint64_t key = cell_key(column, row);
+    for (std::size_t pos = map_home(column, row, mask);; pos = (pos + 1) & mask) {
+        MapEntry& e = map_[pos];
+        if (e.slot == kNoSlot) {
+            e.key = key;
+            e.slot = new_slot;
+            map_positions_.push_back(static_cast<std::uint32_t>(pos));
+            return new_slot;
+        }
+        if (e.key == key) return e.slot;
+    }
+}
+
+void SpatialGrid::sparse_rehash(std::size_t capacity) {
+    // Called before the cells are inserted, with the map empty.
+    std::vector<MapEntry>(capacity).swap(map_);
+    map_positions_.clear();
+    map_positions_.reserve(capacity / 2);
+}
 
 }  // namespace graincove

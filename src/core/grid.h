@@ -1,11 +1,18 @@
 #pragma once
 // Uniform grid of 16-unit cells over the simulation area, rebuilt from the
-// particle array before every pass that needs neighbours. Dense array up to
-// one million cells, hash map above. Every allocation is kept between builds.
+// particle array before every pass that needs neighbours.
+//
+// The build is a counting sort: every occupied cell owns one contiguous run
+// of a single index array, cells in the order they first received a
+// particle, indices in array order inside a cell. A cell coordinate is
+// mapped to its run through a dense table (one u32 per cell) up to one
+// million cells and through an open-addressing hash map above, which holds
+// exactly the occupied cells of the last build. Every allocation is kept
+// between builds; only a change of geometry reallocates the dense table.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "core/particle.h"
@@ -16,15 +23,20 @@ namespace graincove {
 inline constexpr float kCellSize = 16.0f;
 inline constexpr std::int64_t kMaxDenseCells = 1'000'000;
 
+/// One occupied cell: its particle indices (array order) and the OR of the
+/// per-particle markers.
 struct GridCell {
-    std::vector<std::uint32_t> indices;  ///< particle indices in sort-in order
-    std::uint8_t marker_a = 0;           ///< a rigid Solid particle is in the cell
-    std::uint8_t marker_b = 0;           ///< ... one with all bond slots empty
+    std::span<const std::uint32_t> indices;  ///< valid until the next build
+    std::uint32_t rigid_solids = 0;          ///< particles with marker A
+    std::uint8_t marker_a = 0;               ///< a rigid Solid particle is in the cell
+    std::uint8_t marker_b = 0;               ///< ... one with all bond slots empty
 };
+static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
 
 struct CellCoord {
     std::int32_t column = 0;
     std::int32_t row = 0;
+    constexpr bool operator==(const CellCoord&) const = default;
 };
 
 /// Element-family presence recorded by the last build.
@@ -36,8 +48,15 @@ struct PresenceFlags {
     bool has_bacteria = false;
 };
 
+/// Marker A of one particle: rigid element in state Solid.
+bool grid_marker_a(const Particle& p);
+/// Marker B: marker A and all eight bond slots empty.
+bool grid_marker_b(const Particle& p);
+
 class SpatialGrid {
 public:
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
     SpatialGrid() = default;
     /// Reserves room for about `capacity_hint` particles.
     explicit SpatialGrid(std::size_t capacity_hint);
@@ -52,31 +71,69 @@ public:
     /// The cell record, or nullptr when outside the grid or absent.
     const GridCell* find_cell(std::int32_t column, std::int32_t row) const;
 
-    /// Cell of a position: floor(x / 16), floor(y / 16), saturating; wrapped
-    /// when the last build wrapped. May lie outside the grid.
+    /// Cell of a position: floor(x / 16), floor(y / 16), saturating (NaN
+    /// gives 0); wrapped when the last build wrapped. May lie outside the grid.
     CellCoord cell_of(Vec2 position) const;
 
+    /// Occupied cells in the order they first received a particle.
     const std::vector<CellCoord>& occupied() const { return occupied_; }
+    /// Cell records parallel to `occupied()`.
+    const std::vector<GridCell>& occupied_cells() const { return cells_; }
+    /// Position in `occupied()` of a cell, or kNoSlot (outside, absent, empty).
+    std::uint32_t slot_of(std::int32_t column, std::int32_t row) const {
+        if (!in_grid(column, row)) return kNoSlot;
+        if (!sparse_) return dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
+        return sparse_slot(column, row);
+    }
+
     std::int32_t columns() const { return columns_; }
     std::int32_t rows() const { return rows_; }
     bool sparse() const { return sparse_; }
     bool wraps() const { return wrap_; }
+    /// Cells to look across the wrap seam: 1 when the world's width
+    /// (height) is a whole number of cells, else 2.
+    std::int32_t seam_window_columns() const { return seam_columns_; }
+    std::int32_t seam_window_rows() const { return seam_rows_; }
     std::uint64_t generation() const { return generation_; }
     /// Number of particles sorted in by the last build.
     std::uint64_t particle_count() const { return particle_count_; }
     const PresenceFlags& presence() const { return presence_; }
+    /// Slots of the sparse map (0 when dense).
+    std::size_t map_capacity() const { return map_.size(); }
 
 private:
-    GridCell* find_or_insert(std::int32_t column, std::int32_t row);
+    struct MapEntry {
+        std::uint64_t key = 0;
+        std::uint32_t slot = kNoSlot;  ///< kNoSlot marks a free entry
+    };
+    static_assert(sizeof(MapEntry) == 16, "sparse map entries are 16 bytes");
+
+    std::uint32_t sparse_slot(std::int32_t column, std::int32_t row) const;
+    /// Slot of the cell, creating an empty one (next slot) when absent.
+    std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
+    void sparse_rehash(std::size_t capacity);
+    bool in_grid(std::int32_t column, std::int32_t row) const {
+        return column >= 0 && row >= 0 && column < columns_ && row < rows_;
+    }
 
     std::int32_t columns_ = 0;
     std::int32_t rows_ = 0;
     bool sparse_ = false;
     bool wrap_ = false;
     bool geometry_valid_ = false;
-    std::vector<GridCell> dense_;
-    std::unordered_map<std::uint64_t, GridCell> map_;
+    std::int32_t seam_columns_ = 1;
+    std::int32_t seam_rows_ = 1;
+
+    std::vector<std::uint32_t> dense_slot_;      ///< per cell: slot or kNoSlot
+    std::vector<MapEntry> map_;                  ///< sparse: power-of-two, linear probing
+    std::vector<std::uint32_t> map_positions_;   ///< entries used by the last build
+
     std::vector<CellCoord> occupied_;
+    std::vector<GridCell> cells_;
+    std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
+    std::vector<std::uint32_t> particle_slot_;   ///< per particle: slot or kNoSlot
+    std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
+
     std::uint64_t generation_ = 0;
     std::uint64_t particle_count_ = 0;
     PresenceFlags presence_;

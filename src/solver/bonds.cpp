@@ -1,16 +1,358 @@
-// Placeholder until solid bonds land.
+// Solid bonds and the passes that keep rigid solids in shape.
+//
+// Sections: identity map · bond creation · validation · pair constraints ·
+// passes · bond pass.
+
 #include "solver/bonds.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "solver/pair_sweep.h"
 
 namespace graincove {
 
-void build_identity_map(std::span<const Particle>, IdentityMap& map) { map.clear(); }
-void try_bond(std::span<Particle>, std::size_t, std::size_t, const PairContext&) {}
-void bonding_pass(std::span<Particle>, SpatialGrid&, const PairContext&) {}
-void validate_bonds(std::span<Particle>, const IdentityMap&) {}
-void rigid_pair(std::span<Particle>, std::size_t, std::size_t, const PairContext&, float) {}
-void settle_pair(std::span<Particle>, std::size_t, std::size_t, const PairContext&, float) {}
-void relax_pass(std::span<Particle>, SpatialGrid&, const PairContext&, float) {}
-void structure_pass(std::span<Particle>, SpatialGrid&, const PairContext&, float) {}
-void bond_pass(std::span<Particle>, const IdentityMap&, const PairContext&, float) {}
+namespace {
+
+/// Pair budget of the bonding and structure passes per cell or cell pair.
+constexpr std::uint32_t kStructureSamples = 384;
+/// Bonding offers every in-cell pair while n(n - 1) stays below this.
+constexpr std::uint64_t kBondingAllPairsLimit = 770;
+/// Bonds are searched within this multiple of the radius sum.
+constexpr float kBondSearchReach = 1.75f;
+
+int find_slot(const Particle& p, std::uint64_t id) {
+    for (int s = 0; s < kBondSlots; ++s) {
+        if (p.bonds[s].partner_id == id) return s;
+    }
+    return -1;
+}
+
+void clear_slot(Bond& bond) { bond = Bond{}; }
+
+/// Index of a partner, checked against the array; -1 when it is gone.
+std::ptrdiff_t partner_index(std::span<const Particle> particles, const IdentityMap& map, std::uint64_t id) {
+    const IdentityMap::Entry* e = map.find(id);
+    if (!e || e->second >= particles.size() || particles[e->second].id != id) return -1;
+    return static_cast<std::ptrdiff_t>(e->second);
+}
+
+// =============================================================================
+// Pair constraints
+// =============================================================================
+
+inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+    // 1.
+    if (element_is_fast(a.element) || element_is_fast(b.element) || is_vapour(a) || is_vapour(b)) return;
+    if (is_bondable_pair(a, b)) return;
+    // 2.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return;
+    const float contact = contact_distance(a, b);
+    if (!(d2 <= contact * contact)) return;
+    const PairNormal pn = pair_normal(d, d2, a.id, b.id);
+    if (!(pn.r < contact)) return;
+    // 3.
+    const float w_a = inverse_mass(a.mass);
+    const float w_b = inverse_mass(b.mass);
+    const float w = w_a + w_b;
+    if (w <= 0.0001f) return;
+    // 4. Full correction, a along -n and b along +n.
+    const float overlap = contact - pn.r;
+    const Shares shares = correction_shares(a, b, -pn.n, w_a, w_b, ctx);
+    a.position -= pn.n * (shares.a * overlap);
+    b.position += pn.n * (shares.b * overlap);
+    recompose_velocities(a, b, pn.n, pn.r, pn.r + (shares.a + shares.b) * overlap, w_a, w_b);
+    // 5. Inelastic, or partly elastic under the elastic flag.
+    const bool elastic = ctx.elastic();
+    const float vn = (b.velocity - a.velocity).dot(pn.n);
+    if (vn < 0.0f) {
+        const float j = (elastic ? 0.55f : 1.0f) * -vn / w;
+        a.velocity -= pn.n * (w_a * j);
+        b.velocity += pn.n * (w_b * j);
+    }
+    // 6.
+    granular_friction(a, b, pn.n, w_a, w_b, stiffness / 60.0f);
+    // 7. Elastic scenes keep some bounce in piles.
+    if (elastic) {
+        const float kick = 3.5f * stiffness * overlap;
+        a.velocity -= pn.n * (w_a / w * kick);
+        b.velocity += pn.n * (w_b / w * kick);
+    }
+}
+
+inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+    if (!is_rigid_solid(a) && !is_rigid_solid(b)) return;
+    // 1.
+    if (!is_bondable_pair(a, b)) {
+        settle(a, b, ctx, 1.0f);
+        return;
+    }
+    // 2.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float search = kBondSearchReach * (a.radius + b.radius);
+    if (d2 > search * search) return;
+    // 3.
+    const float contact = contact_distance(a, b);
+    const float reach = reach_factor(a, b) * contact;
+    if (d2 > reach * reach) return;
+    // 4.
+    const PairNormal pn = pair_normal(d, d2, a.id, b.id);
+    // 5.
+    const float w_a = inverse_mass(a.mass);
+    const float w_b = inverse_mass(b.mass);
+    if (w_a + w_b <= 0.0001f) return;
+    // 6. Toward the lattice spacing: together when farther, apart when closer.
+    const float target = kBondLatticeFactor * contact;
+    const Vec2 c = pn.n * (stiffness * (pn.r - target));
+    const Shares shares = correction_shares(a, b, c, w_a, w_b, ctx);
+    a.position += c * shares.a;
+    b.position -= c * shares.b;
+}
+
+inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
+    // 1-2.
+    if (&a == &b || !is_bondable_pair(a, b)) return;
+    if (find_slot(a, b.id) >= 0 || find_slot(b, a.id) >= 0) return;
+    const int slot_a = find_slot(a, 0);
+    const int slot_b = find_slot(b, 0);
+    if (slot_a < 0 || slot_b < 0) return;
+    // 3.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float r = d.length();
+    if (r > kBondSearchReach * (a.radius + b.radius)) return;
+    // 4.
+    const float lattice = kBondLatticeFactor * contact_distance(a, b);
+    if (!(r >= kBondBandLow * lattice && r <= kBondBandHigh * lattice)) return;
+    // 5.
+    a.bonds[slot_a] = {b.id, r};
+    b.bonds[slot_b] = {a.id, r};
+}
+
+}  // namespace
+
+// =============================================================================
+// Identity map
+// =============================================================================
+
+void build_identity_map(std::span<const Particle> particles, IdentityMap& map) { map.assign(particles); }
+
+// =============================================================================
+// Bond creation
+// =============================================================================
+
+void try_bond(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx) {
+    assert(a < particles.size() && b < particles.size());
+    if (a >= particles.size() || b >= particles.size()) return;
+    bond_if_allowed(particles[a], particles[b], ctx);
+}
+
+void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
+    grid.build(particles, ctx.world, ctx.wrap);
+    Particle* const ps = particles.data();
+    const std::uint64_t seed = grid.generation();
+    auto offer = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
+
+    auto in_cell = [&](const GridCell& cell) {
+        const std::span<const std::uint32_t> list = cell.indices;
+        const std::size_t n = list.size();
+        if (!cell.marker_b || n < 2) return;
+        // Nearest list neighbours first: a fresh lattice bonds along its rows.
+        const std::size_t ring = n - 1 < 3 ? n - 1 : 3;
+        for (std::size_t p = 0; p < n; ++p) {
+            for (std::size_t o = 1; o <= ring; ++o) offer(list[p], list[(p + o) % n]);
+        }
+        if (static_cast<std::uint64_t>(n) * (n - 1) < kBondingAllPairsLimit) {
+            for (std::size_t x = 0; x + 1 < n; ++x) {
+                for (std::size_t y = x + 1; y < n; ++y) offer(list[x], list[y]);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
+            std::size_t x, y;
+            sampler.within(n, x, y);
+            offer(list[x], list[y]);
+        }
+    };
+    auto across = [&](const GridCell& home, const GridCell& other) {
+        if (!home.marker_b && !other.marker_b) return;
+        const std::size_t n = home.indices.size();
+        const std::size_t m = other.indices.size();
+        if (static_cast<std::uint64_t>(n) * m <= kStructureSamples) {
+            for (std::uint32_t i : home.indices) {
+                for (std::uint32_t j : other.indices) offer(i, j);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
+            std::size_t x, y;
+            sampler.across(n, m, x, y);
+            offer(home.indices[x], other.indices[y]);
+        }
+    };
+    walk_cell_pairs(grid, particles.size(), in_cell, across);
+}
+
+// =============================================================================
+// Validation
+// =============================================================================
+
+void validate_bonds(std::span<Particle> particles, const IdentityMap& map) {
+    for (Particle& p : particles) {
+        for (int s = 0; s < kBondSlots; ++s) {
+            Bond& bond = p.bonds[s];
+            if (bond.partner_id == 0) continue;
+            // A slot naming the particle itself or repeating an earlier
+            // partner breaks the slot invariants.
+            bool repeated = bond.partner_id == p.id;
+            for (int e = 0; e < s && !repeated; ++e) repeated = p.bonds[e].partner_id == bond.partner_id;
+            const std::ptrdiff_t q = repeated ? -1 : partner_index(particles, map, bond.partner_id);
+            if (q < 0) {
+                clear_slot(bond);
+                continue;
+            }
+            const Particle& partner = particles[static_cast<std::size_t>(q)];
+            bool mirrored = false;
+            for (const Bond& back : partner.bonds) {
+                if (back.partner_id == p.id && std::fabs(back.rest_length - bond.rest_length) <= kBondTolerance) {
+                    mirrored = true;
+                    break;
+                }
+            }
+            bool keep = mirrored && is_bondable_pair(p, partner);
+            if (keep) {
+                const float lattice = kBondLatticeFactor * contact_distance(p, partner);
+                keep = bond.rest_length >= kBondBandLow * lattice && bond.rest_length <= kBondBandHigh * lattice;
+            }
+            if (!keep) clear_slot(bond);
+        }
+    }
+}
+
+// =============================================================================
+// Pair constraints and passes
+// =============================================================================
+
+void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness) {
+    assert(a < particles.size() && b < particles.size());
+    if (a >= particles.size() || b >= particles.size() || a == b) return;
+    rigid(particles[a], particles[b], ctx, stiffness);
+}
+
+void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx,
+                 float stiffness) {
+    assert(a < particles.size() && b < particles.size());
+    if (a >= particles.size() || b >= particles.size() || a == b) return;
+    settle(particles[a], particles[b], ctx, stiffness);
+}
+
+void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    grid.build(particles, ctx.world, ctx.wrap);
+    Particle* const ps = particles.data();
+    sweep_pairs(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
+}
+
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    grid.build(particles, ctx.world, ctx.wrap);
+    Particle* const ps = particles.data();
+    const std::uint64_t seed = grid.generation();
+    // `rigid` itself skips pairs without a rigid Solid member, so a list
+    // walk needs no filter; the counts only pick the regime.
+    auto apply = [&](std::uint32_t i, std::uint32_t j) { rigid(ps[i], ps[j], ctx, stiffness); };
+
+    auto in_cell = [&](const GridCell& cell) {
+        const std::uint64_t n = cell.indices.size();
+        const std::uint64_t ra = cell.rigid_solids;
+        if (ra == 0 || n < 2) return;
+        const std::uint64_t others = n - ra;
+        const std::uint64_t plain_pairs = others < 2 ? 0 : others * (others - 1) / 2;
+        const std::uint64_t candidates = n * (n - 1) / 2 - plain_pairs;
+        const std::span<const std::uint32_t> list = cell.indices;
+        if (candidates <= kStructureSamples) {
+            for (std::size_t x = 0; x + 1 < list.size(); ++x) {
+                for (std::size_t y = x + 1; y < list.size(); ++y) apply(list[x], list[y]);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
+            std::size_t x, y;
+            sampler.within(list.size(), x, y);
+            apply(list[x], list[y]);
+        }
+    };
+    auto across = [&](const GridCell& home, const GridCell& other) {
+        const std::uint64_t n = home.indices.size();
+        const std::uint64_t m = other.indices.size();
+        const std::uint64_t ra = home.rigid_solids;
+        const std::uint64_t rb = other.rigid_solids;
+        const std::uint64_t candidates = ra * m + (n - ra) * rb;
+        if (candidates == 0) return;
+        if (candidates <= kStructureSamples) {
+            for (std::uint32_t i : home.indices) {
+                for (std::uint32_t j : other.indices) apply(i, j);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
+            std::size_t x, y;
+            sampler.across(n, m, x, y);
+            apply(home.indices[x], other.indices[y]);
+        }
+    };
+    walk_cell_pairs(grid, particles.size(), in_cell, across);
+}
+
+// =============================================================================
+// Bond pass
+// =============================================================================
+
+void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
+    const float fraction = std::fmin(std::fmax(bond_factor, 0.0f), 1.0f);  // NaN gives 0
+    for (Particle& p : particles) {
+        for (int s = 0; s < kBondSlots; ++s) {
+            const Bond bond = p.bonds[s];
+            if (bond.partner_id <= p.id) continue;  // each bond once, from its lower-id side
+            const std::ptrdiff_t qi = partner_index(particles, map, bond.partner_id);
+            if (qi < 0) continue;
+            Particle& q = particles[static_cast<std::size_t>(qi)];
+            const Vec2 d = pair_displacement(p, q, ctx);
+            const float d2 = d.length_squared();
+            const float limit = kBondBreakStretch * bond.rest_length;
+            if (!is_bondable_pair(p, q) || d2 > limit * limit) {
+                for (Bond& own : p.bonds) {
+                    if (own.partner_id == q.id) clear_slot(own);
+                }
+                for (Bond& back : q.bonds) {
+                    if (back.partner_id == p.id) clear_slot(back);
+                }
+                continue;
+            }
+            const PairNormal pn = pair_normal(d, d2, p.id, q.id);
+            const float w_p = inverse_mass(p.mass);
+            const float w_q = inverse_mass(q.mass);
+            const float w = w_p + w_q;
+            if (w <= 0.0001f) continue;
+            // Positions: a stretched bond pulls p along +n, q along -n.
+            const Vec2 c = pn.n * (fraction * (pn.r - bond.rest_length));
+            const Shares shares = correction_shares(p, q, c, w_p, w_q, ctx);
+            p.position += c * shares.a;
+            q.position -= c * shares.b;
+            // Velocities: the same fraction of the relative speed along the
+            // bond is taken out, so the piece does not ring; a rigid motion
+            // of the pair (no relative normal speed) is untouched.
+            const float vn = (q.velocity - p.velocity).dot(pn.n);
+            const float j = fraction * vn / w;
+            p.velocity += pn.n * (w_p * j);
+            q.velocity -= pn.n * (w_q * j);
+        }
+    }
+}
 
 }  // namespace graincove

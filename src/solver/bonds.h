@@ -11,24 +11,42 @@
 
 namespace graincove {
 
+/// Bond acceptance band around the lattice spacing 1.2 x contact distance.
+inline constexpr float kBondLatticeFactor = 1.2f;
+inline constexpr float kBondBandLow = 0.84f;
+inline constexpr float kBondBandHigh = 1.08f;
+/// Two slots agree when their rest lengths differ by at most this.
+inline constexpr float kBondTolerance = 0.01f;
+/// A kept bond breaks beyond this multiple of its rest length.
+inline constexpr float kBondBreakStretch = 1.65f;
+
 /// Rebuilds identity -> index for the current array.
 void build_identity_map(std::span<const Particle> particles, IdentityMap& map);
 
+/// Bonds a bondable pair sitting within 0.84..1.08 of its lattice spacing,
+/// when neither names the other yet and both have a free slot.
 void try_bond(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx);
 /// Rebuilds the grid and offers the pairs of marker-B cells to `try_bond`.
 void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx);
 /// Clears every bond slot that no longer qualifies.
 void validate_bonds(std::span<Particle> particles, const IdentityMap& map);
 
+/// Draws a bondable pair toward 1.2 x its contact distance by `stiffness`;
+/// other pairs with a rigid Solid member go to `settle_pair` (stiffness 1).
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
+/// Settles an overlapping non-bondable pair: full position correction,
+/// inelastic normal impulse, friction for granular Solid contacts, and under
+/// the elastic flag a partial impulse plus a separation kick.
 void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
 
 /// Grid build + one sweep through `settle_pair`.
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
-/// Grid build + one sweep of marker-A cells through `rigid_pair`.
+/// Grid build + one sweep of the pairs with a rigid Solid member through
+/// `rigid_pair` (at most 384 per cell or cell pair).
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
 /// Breaks over-stretched or no longer bondable bonds and pulls the others
-/// toward their rest length by a fraction scaled by `bond_factor`.
+/// toward their rest length by the fraction `bond_factor` (also damping the
+/// pair's relative speed along the bond by that fraction).
 void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor);
 
 }  // namespace graincove

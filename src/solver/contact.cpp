@@ -1,15 +1,107 @@
-// Placeholder until the contact solver lands.
 #include "solver/contact.h"
+
+#include <cassert>
+
+#include "solver/pair_sweep.h"
 
 namespace graincove {
 
-float effective_radius(const Particle& p) { return p.radius; }
-float contact_distance(const Particle& a, const Particle& b) { return a.radius + b.radius; }
-bool is_bondable_pair(const Particle&, const Particle&) { return false; }
-Vec2 pair_displacement(const Particle& a, const Particle& b, const PairContext&) { return b.position - a.position; }
-Vec2 coincident_direction(std::uint64_t, std::uint64_t) { return {1.0f, 0.0f}; }
-float inverse_mass(float) { return 1.0f; }
-float resolve_pair(std::span<Particle>, std::size_t, std::size_t, const PairContext&) { return 0.0f; }
-float contact_pass(std::span<Particle>, const SpatialGrid&, const PairContext&) { return 0.0f; }
+namespace {
+
+// Bondable pairs between their contact distance and their lattice spacing
+// are drawn in at this stiffness; every other pair is left alone there.
+constexpr float kBandStiffness = 0.985f;
+// A ratio this high (or a hard hit) asks the step for extra contact passes.
+constexpr float kHardRatio = 0.08f;
+
+bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
+    const bool soft_a = !is_solid(a) && !element_is_granular(a.element);
+    const bool soft_b = !is_solid(b) && !element_is_granular(b.element);
+    if (soft_a || soft_b) return false;
+    if (ratio >= kHardRatio) return true;
+    const bool one_slow = a.velocity.length_squared() <= 18.0f * 18.0f || b.velocity.length_squared() <= 18.0f * 18.0f;
+    const Vec2 v = b.velocity - a.velocity;
+    return one_slow && v.dot(n) < -42.0f && v.length_squared() >= 42.0f * 42.0f;
+}
+
+inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
+    // 1. Photons and the like pass through; vapour has no hard contacts.
+    if (element_is_fast(a.element) || element_is_fast(b.element) || is_vapour(a) || is_vapour(b)) return 0.0f;
+
+    // 2-3. Displacement and reach.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return 0.0f;
+
+    // 4. Target distance and stiffness.
+    const float contact = contact_distance(a, b);
+    const bool bondable = is_bondable_pair(a, b);
+    float target = contact;
+    float stiffness = 1.0f;
+    if (!(d2 < contact * contact)) {
+        if (!bondable) return 0.0f;
+        target = cohesion_distance(a, b, contact);
+        stiffness = kBandStiffness;
+        if (d2 >= target * target) return 0.0f;
+    }
+
+    // 5-6. Normal, inverse masses, impact stress.
+    const PairNormal pn = pair_normal(d, d2, a.id, b.id);
+    const float w_a = inverse_mass(a.mass);
+    const float w_b = inverse_mass(b.mass);
+    const float w = w_a + w_b;
+    raise_impact_stress(a, b, pn.n, target, pn.r, w_a, w_b);
+    if (w <= 0.0001f) return 0.0f;
+
+    // 7. Overlap ratio and the hard-impact test, on the incoming state.
+    const float ratio = std::fmax((target - pn.r) / std::fmax(target, 0.001f), 0.0f);
+    const bool hard = hard_impact(a, b, pn.n, ratio);
+
+    // 8. Position correction; a pushed along -n, b along +n.
+    const Shares shares = correction_shares(a, b, -pn.n, w_a, w_b, ctx);
+    const float push = stiffness * (target - pn.r);
+    a.position -= pn.n * (shares.a * push);
+    b.position += pn.n * (shares.b * push);
+
+    // 9. Velocities follow the correction (bonded lattices keep theirs).
+    if (!bondable) recompose_velocities(a, b, pn.n, pn.r, pn.r + (shares.a + shares.b) * push, w_a, w_b);
+
+    // 10. Restitution.
+    normal_impulse(a, b, pn.n, w_a, w_b, ctx.restitution);
+
+    // 11.
+    return hard ? std::fmax(ratio, kHardRatio) : ratio;
+}
+
+}  // namespace
+
+float cohesion_distance(const Particle& a, const Particle& b, float contact) {
+    if (!is_bondable_pair(a, b)) return contact;
+    const float lattice = 1.2f * contact;
+    for (const Bond& bond : a.bonds) {
+        if (bond.partner_id == b.id) {
+            const float r = bond.rest_length;
+            return (r >= 0.84f * lattice && r <= 1.08f * lattice) ? r : lattice;
+        }
+    }
+    return lattice;
+}
+
+float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, const PairContext& ctx) {
+    assert(i < particles.size() && j < particles.size());
+    if (i >= particles.size() || j >= particles.size() || i == j) return 0.0f;
+    return resolve(particles[i], particles[j], ctx);
+}
+
+float contact_pass(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx) {
+    Particle* const ps = particles.data();
+    float largest = 0.0f;
+    sweep_pairs(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+        const float ratio = resolve(ps[i], ps[j], ctx);
+        if (ratio > largest) largest = ratio;  // NaN never wins
+    });
+    return largest;
+}
 
 }  // namespace graincove

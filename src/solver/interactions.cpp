@@ -1,9 +1,303 @@
-// Placeholder until pair interactions land.
+// Soft pair interactions of the "contacts" stage.
+//
+// Sections: strength tables · reaches · cohesion · the pair · the pass.
+
 #include "solver/interactions.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "core/settings.h"
+#include "physics/elements.h"
+#include "reactions/chemistry.h"
+#include "simulation_loop/heat.h"
+#include "solver/pair_sweep.h"
 
 namespace graincove {
 
-void interact_pair(std::span<Particle>, std::size_t, std::size_t, const PairContext&, float) {}
-void interaction_pass(std::span<Particle>, SpatialGrid&, const PairContext&, float, std::uint64_t, std::uint64_t) {}
+namespace {
+
+constexpr float kHotThreshold = 50.0f;
+
+// =============================================================================
+// Strength tables
+// =============================================================================
+
+struct Strengths {
+    float near_field;
+    float pressure;
+};
+
+bool watery_liquid(const Particle& p) { return element_is_watery(p.element) && p.state == MatterState::Molten; }
+
+Strengths pair_strengths(const Particle& a, const Particle& b) {
+    const bool wet_a = watery_liquid(a);
+    const bool wet_b = watery_liquid(b);
+    const unsigned sa = state_index(a.state);
+    const unsigned sb = state_index(b.state);
+    if (wet_a && wet_b) return {340.0f, 105.0f};
+    if (wet_a || wet_b) return {540.0f, 130.0f};
+    if (sa == 2) return {300.0f, 190.0f};
+    if (sb == 0) return sa == 0 ? Strengths{520.0f, 24.0f} : Strengths{470.0f, 82.0f};
+    if (sb == 1) return sa == 1 ? Strengths{360.0f, 90.0f} : Strengths{470.0f, 82.0f};
+    return {300.0f, 190.0f};
+}
+
+// =============================================================================
+// Reaches
+// =============================================================================
+
+float pressure_reach(const Particle& a, const Particle& b, float contact) {
+    const unsigned sa = state_index(a.state);
+    const unsigned sb = state_index(b.state);
+    float f;
+    if (watery_liquid(a) && watery_liquid(b)) {
+        f = 1.72f;
+    } else if (sa == 2 || sb == 2) {
+        f = 4.0f;
+    } else if (sb == 0) {
+        f = sa == 0 ? 1.06f : 1.38f;
+    } else {
+        f = sa == 1 ? 1.65f : 1.38f;
+    }
+    return contact * f * std::max(thermal_expansion(a), thermal_expansion(b));
+}
+
+float near_field_reach(const Particle& a, const Particle& b, float contact) {
+    const unsigned sa = state_index(a.state);
+    const unsigned sb = state_index(b.state);
+    float f;
+    if (sa == 0) {
+        f = sb == 0 ? 1.1f : 1.16f;
+    } else if (sb == 2) {
+        f = 1.26f;
+    } else if (sb == 1) {
+        f = sa == 1 ? 1.14f : 1.26f;
+    } else {
+        f = 1.16f;
+    }
+    return contact * f;
+}
+
+float near_field_profile(float r, float reach) {
+    const float amplify = std::clamp(reach / std::max(r, 0.2f * reach), 1.0f, 2.0f);
+    const float depth = std::clamp((reach - r) / reach, 0.0f, 1.0f);
+    return (0.5f * depth + 0.5f) * depth * amplify;
+}
+
+// =============================================================================
+// Cohesion
+// =============================================================================
+
+struct SolidCohesion {
+    float low;
+    float high;
+    float h;
+};
+
+SolidCohesion solid_cohesion(const Particle& a, const Particle& b) {
+    if (is_bondable_pair(a, b)) {
+        switch (a.element) {
+            case el::Iron: return {0.84f, 0.98f, 0.00004f};
+            case el::Tungsten: return {0.86f, 0.99f, 0.00004f};
+            case el::Diamond: return {0.94f, 0.995f, 0.00002f};
+            default: return {0.76f, 0.94f, 0.006f};
+        }
+    }
+    if (element_is_granular(a.element)) return {0.001f, 0.018f, 0.0007f};
+    return {0.08f, 0.2f, 0.025f};
+}
+
+float solid_strength(const Particle& p, float setting) {
+    const ElementProperties& props = properties(p.element);
+    const float margin = std::clamp((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
+    const bool granular = element_is_granular(p.element);
+    const float moisture = granular ? std::clamp(1.0f - 0.92f * p.level_a, 0.05f, 1.0f) : 1.0f;
+    const float element_factor = granular ? 0.025f : 1.0f;
+    return moisture * margin * element_factor * 0.6f * props.bond_strength * setting;
+}
+
+/// Same-element pull: liquids toward 1.42 C, solids toward their lattice
+/// spacing (bondable) or contact.
+void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a, float w_b, float scale,
+            float setting) {
+    if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
+        if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
+        const float x = r - 1.42f * contact;
+        const float q = std::clamp(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
+        const float k = (0.6f * properties(a.element).cohesion + 0.6f * properties(b.element).cohesion) * 0.5f *
+                        (1.0f - q);
+        const float rate = element_is_watery(a.element) && element_is_watery(b.element) ? 0.025f : 0.06f;
+        const float f = rate * k * x;
+        a.velocity += n * (w_a * scale * f);
+        b.velocity -= n * (w_b * scale * f);
+        return;
+    }
+    if (!is_solid(a) || !is_solid(b)) return;
+    if (!(r < reach_factor(a, b) * contact)) return;
+    const bool bondable = is_bondable_pair(a, b);
+    const float x = bondable ? r - 1.2f * contact : std::max(r - contact, 0.0f);
+    const float strength = 0.5f * (solid_strength(a, setting) + solid_strength(b, setting));
+    const SolidCohesion row = solid_cohesion(a, b);
+    const float w = w_a + w_b;
+    const float c = std::clamp(strength / 1350.0f, row.low, row.high);
+    const float pull = c * x;
+    a.position += n * (w_a / w * pull);
+    b.position -= n * (w_b / w * pull);
+    if (w > 0.0001f) recompose_velocities(a, b, n, r, std::max(r - pull, 0.001f), w_a, w_b);
+    const float v = x * strength * row.h;
+    a.velocity += n * (w_a * scale * v);
+    b.velocity -= n * (w_b * scale * v);
+}
+
+// =============================================================================
+// The pair
+// =============================================================================
+
+void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting) {
+    // 1.
+    if (a.expired || b.expired) return;
+    const float sum = a.radius + b.radius;
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+
+    // 2. Cold far pairs: at most heat.
+    if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {
+        const float far = 3.0f * sum;
+        if (d2 > far * far) return;
+        if (!element_is_fast(a.element) && !element_is_fast(b.element)) {
+            const float f = is_solid(a) && is_solid(b) ? 2.15f
+                            : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
+                                                                                                 : 2.2f;
+            if (d2 > (f * sum) * (f * sum)) {
+                conduct(a, b, scale);
+                return;
+            }
+        }
+    }
+
+    // 3. Reach.
+    const float contact = contact_distance(a, b);
+    const float pressure_r = pressure_reach(a, b, contact);
+    float reach = std::max(3.0f * sum, pressure_r);
+    if ((element_is_granular(a.element) && b.state == MatterState::Molten && element_is_watery(b.element)) ||
+        (element_is_granular(b.element) && a.state == MatterState::Molten && element_is_watery(a.element))) {
+        reach = std::max(reach, 1.75f * sum);
+    }
+    const bool same = a.element == b.element;
+    if (same) {
+        if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
+            reach = std::max(reach, (element_is_watery(a.element) ? 2.45f : 2.2f) * contact);
+        } else if (is_solid(a) && is_solid(b)) {
+            reach = std::max(reach, reach_factor(a, b) * contact);
+        }
+    }
+    if (d2 > reach * reach) return;
+
+    // 4.
+    const PairNormal pn = pair_normal(d, d2, a.id, b.id);
+    const Vec2 n = pn.n;
+    const float r = pn.r;
+
+    // 5. Chemistry gets the pair first.
+    const float w_a = inverse_mass(a.mass);
+    const float w_b = inverse_mass(b.mass);
+    const bool star_a = a.element == el::Stardust;
+    const bool star_b = b.element == el::Stardust;
+    const bool vapour = is_vapour(a) || is_vapour(b);
+    if (star_a == star_b) {
+        const bool gate = reaction_gate(a, b);
+        if (vapour) {
+            if (gate) react_pair(a, b, r, sum, n);
+            return;
+        }
+        raise_impact_stress(a, b, n, contact, r, w_a, w_b);
+        if (gate && react_pair(a, b, r, sum, n)) return;
+    } else {
+        if (vapour) {
+            react_pair(a, b, r, sum, n);
+            return;
+        }
+        raise_impact_stress(a, b, n, contact, r, w_a, w_b);
+        if (react_pair(a, b, r, sum, n)) return;
+    }
+    const float w = w_a + w_b;
+    if (w <= 0.0001f) return;
+    const Strengths strengths = pair_strengths(a, b);
+
+    if (is_solid(a) && is_solid(b)) {
+        // 6. Solid contacts: impulse, friction, thermal expansion.
+        if (r < contact) normal_impulse(a, b, n, w_a, w_b, ctx.restitution);
+        if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
+        const bool hot_a = !element_is_fast(a.element) && a.temperature > kHotThreshold;
+        const bool hot_b = !element_is_fast(b.element) && b.temperature > kHotThreshold;
+        if ((hot_a || hot_b) && r < pressure_r) {
+            const float q = (pressure_r - r) / pressure_r;
+            const float push = scale * strengths.pressure * q;
+            a.velocity -= n * (w_a * push);
+            b.velocity += n * (w_b * push);
+        }
+        // Solid cohesion: same-element solids hold together here too.
+        if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
+    } else {
+        // 7. Fluids and mixed pairs.
+        if (r < contact) {
+            const float overlap = contact - r;
+            const Shares shares = correction_shares(a, b, -n, w_a, w_b, ctx);
+            a.position -= n * (shares.a * overlap);
+            b.position += n * (shares.b * overlap);
+            recompose_velocities(a, b, n, r, r + (shares.a + shares.b) * overlap, w_a, w_b);
+            normal_impulse(a, b, n, w_a, w_b, ctx.restitution);
+        }
+        const float near_r = near_field_reach(a, b, contact);
+        if (r < near_r) {
+            const float f = scale * strengths.near_field * near_field_profile(r, near_r);
+            a.velocity -= n * (w_a * f);
+            b.velocity += n * (w_b * f);
+        }
+        if (r < pressure_r) {
+            const float q = std::clamp((pressure_r - r) / pressure_r, 0.0f, 1.0f);
+            const float push = scale * strengths.pressure * q;
+            a.velocity -= n * (w_a * push);
+            b.velocity += n * (w_b * push);
+        }
+        if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
+    }
+
+    // 8. Heat.
+    if (r < 3.0f * sum) conduct(a, b, scale);
+}
+
+}  // namespace
+
+float bond_setting_multiplier(std::uint32_t solid_bonds) {
+    constexpr float kMultipliers[5] = {0.2f, 0.4f, 0.75f, 1.1f, 1.45f};
+    return solid_bonds < 5 ? kMultipliers[solid_bonds] : 0.75f;
+}
+
+float thermal_expansion(const Particle& p) {
+    if (element_is_fast(p.element) || !(p.temperature > kHotThreshold)) return 1.0f;
+    return std::clamp(1.0f + (p.temperature - kHotThreshold) / 100.0f, 1.0f, 5.0f);
+}
+
+void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale) {
+    assert(a < particles.size() && b < particles.size());
+    if (a >= particles.size() || b >= particles.size() || a == b) return;
+    interact(particles[a], particles[b], ctx, scale, bond_setting_multiplier(settings().solid_bonds));
+}
+
+void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
+                      std::uint64_t effective_iterations, std::uint64_t /*raw_iterations*/) {
+    if (effective_iterations == 0) return;
+    const float scale = substep_dt / static_cast<float>(effective_iterations);
+    const float setting = bond_setting_multiplier(settings().solid_bonds);
+    Particle* const ps = particles.data();
+    for (std::uint64_t it = 0; it < effective_iterations; ++it) {
+        grid.build(particles, ctx.world, ctx.wrap);
+        sweep_pairs(particles, grid, ctx,
+                    [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
+    }
+}
 
 }  // namespace graincove

@@ -42,19 +42,23 @@ start_app() {
     sleep 1
 }
 
+# Seconds to wait after each pointer event: hover reacts only to positions
+# that some frame has seen, so slow frames need a longer pause.
+SETTLE="${SETTLE:-0.15}"
+
 # Pointer to (x, y) in window pixels.
 move() {
     xdotool mousemove --window "$WID" "$1" "$2"
-    sleep 0.12
+    sleep "$SETTLE"
 }
 
 # Press and release of a button (1 left, 3 right) at (x, y), a few frames apart.
 click_at() {
     move "$1" "$2"
     xdotool mousedown "${3:-1}"
-    sleep 0.15
+    sleep "$SETTLE"
     xdotool mouseup "${3:-1}"
-    sleep 0.15
+    sleep "$SETTLE"
 }
 
 # Drags with a button held from (x1, y) to (x2, y) in small steps.
@@ -81,7 +85,7 @@ shot() {
 
 # Pixels of a colour (within a fuzz) inside a crop "WxH+X+Y" of a screenshot.
 count_colour() {
-    local file="$1" crop="$2" colour="$3" fuzz="${4:-18%}"
+    local file="$1" crop="$2" colour="$3" fuzz="${4:-12%}"
     convert "$file" -crop "$crop" +repage -alpha off -fuzz "$fuzz" -fill white -opaque "$colour" \
         -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:
 }

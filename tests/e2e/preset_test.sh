@@ -18,10 +18,18 @@ echo "background pixels in the centre square: $centre of 40000"
 # to read; back on the 720p canvas the HUD is legible again and the particles
 # are kept. The tiny menus are still there: "Settings" (10, 3), item
 # "Canvas Resolution" (18, 8), entry "720p" (48, 18).
+SETTLE=0.6
 move 10 3; move 18 8; click_at 48 18; move 640 300
-sleep 0.3
-s="$(shot hud)"
-text="$(read_text "$s" 860x120+420+30)"
+# Zoomed out as far as it goes, the planet shrinks to the middle of the view
+# and leaves the HUD on a plain background.
+# Slow software rendering may need a few frames to catch up.
+for attempt in 1 2 3 4 5; do
+    for _ in $(seq 1 12); do xdotool click 5; sleep 0.1; done
+    sleep 0.5
+    s="$(shot "hud$attempt")"
+    text="$(read_text "$s" 860x120+420+30)"
+    echo "$text" | grep -Eq "Particles: ?10000 ?/ ?1000000" && break
+done
 echo "HUD: $text"
 echo "$text" | grep -Eq "Particles: ?10000 ?/ ?1000000" || fail "HUD does not read Particles: 10000/1000000"
 echo "preset: ok"

@@ -10,9 +10,9 @@ click_at 299 114           # submenu entry 1 "Zero Gravity"
 move 113 83                # back on the item: submenu open, nothing in it hovered
 s="$(shot gravity)"
 
-text="$(read_text "$s" 170x126+214+68)"
-echo "gravity submenu: $text"
-echo "$text" | grep -q "Zero Gravity" || fail "submenu does not read \"Zero Gravity\": $text"
+text="$(read_text "$s" 150x20+224+104)"
+echo "second gravity entry: $text"
+echo "$text" | grep -q "Zero Gravity" || fail "the entry does not read \"Zero Gravity\": $text"
 # The current value is filled blue (41, 92, 148): entry 1 now, not entry 0.
 current="$(count_colour "$s" 150x20+224+104 '#295C94' 5%)"
 previous="$(count_colour "$s" 150x20+224+74 '#295C94' 5%)"

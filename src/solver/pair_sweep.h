@@ -1,0 +1,238 @@
+#pragma once
+// Walking the grid's candidate pairs: every occupied cell with itself and
+// with its four forward neighbours (each adjacent cell pair once), then,
+// under wrap, the cell pairs that only meet across the seam. Crowded cells
+// and cell pairs are bounded by a fixed pair budget filled from a sampler.
+//
+// `sweep_pairs` is the one sweep of the contact, relax and interaction
+// passes; the structure and bonding passes reuse the walk and the sampler
+// with their own budgets.
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/grid.h"
+#include "core/particle.h"
+#include "solver/pair_math.h"
+
+namespace graincove {
+
+/// Pair regimes of the shared sweep, by pair count of a cell or cell pair.
+inline constexpr std::uint64_t kAllPairsLimit = 256;   ///< up to here every pair
+inline constexpr std::uint64_t kOverlapSweepLimit = 2048;  ///< up to here a distance sweep first
+inline constexpr std::uint32_t kSampledPairs = 256;
+
+/// splitmix64 pair sampler; every cell and cell pair of one pass starts
+/// from the build generation, so all crowded cells draw the same sequence.
+class PairSampler {
+public:
+    explicit PairSampler(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        const std::uint64_t z = splitmix64_mix(state_);
+        state_ += kGolden64;
+        return z;
+    }
+    /// Two distinct positions in a list of n >= 2.
+    void within(std::size_t n, std::size_t& first, std::size_t& second) {
+        const std::uint64_t z = next();
+        first = static_cast<std::size_t>(z % n);
+        std::size_t k = static_cast<std::size_t>((z >> 32) % (n - 1));
+        if (k >= first) ++k;
+        second = k;
+    }
+    /// A position in each of two lists.
+    void across(std::size_t n, std::size_t m, std::size_t& first, std::size_t& second) {
+        const std::uint64_t z = next();
+        first = static_cast<std::size_t>(z % n);
+        second = static_cast<std::size_t>((z >> 32) % m);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+/// A cell's run is checked against the particle count once: indices ascend
+/// inside a run, so its last one is the largest. A grid built for a longer
+/// array is a caller bug; such cells are left out.
+inline bool run_in_range(std::span<const std::uint32_t> run, std::size_t count) {
+    const bool ok = run.empty() || run.back() < count;
+    assert(ok && "grid indices beyond the particle array: rebuild the grid after changing it");
+    return ok;
+}
+
+/// Under wrap, every pair of occupied cells that are neighbours only across
+/// the wrap boundary, each unordered pair once and none that the forward
+/// walk already pairs. The window is one cell, or two along an axis whose
+/// period is not a whole number of cells (the partial last cell then lets a
+/// pair within reach lie two cells apart).
+template <class Across>
+void for_each_seam_pair(const SpatialGrid& grid, Across&& across) {
+    if (!grid.wraps()) return;
+    const std::int32_t columns = grid.columns();
+    const std::int32_t rows = grid.rows();
+    const std::int32_t kc = grid.seam_window_columns();
+    const std::int32_t kr = grid.seam_window_rows();
+    const std::vector<CellCoord>& occupied = grid.occupied();
+    const std::vector<GridCell>& cells = grid.occupied_cells();
+
+    for (std::size_t s = 0; s < occupied.size(); ++s) {
+        const CellCoord a = occupied[s];
+        const bool near_column_seam = a.column < kc || a.column >= columns - kc;
+        const bool near_row_seam = a.row < kr || a.row >= rows - kr;
+        if (!near_column_seam && !near_row_seam) continue;
+        const std::int64_t a_linear = static_cast<std::int64_t>(a.row) * columns + a.column;
+
+        // Distinct target cells only: on a tiny grid several offsets wrap
+        // onto the same cell.
+        std::int32_t seen[25];
+        int seen_count = 0;
+        for (std::int32_t dr = -kr; dr <= kr; ++dr) {
+            const std::int32_t raw_row = a.row + dr;
+            const bool row_wraps = raw_row < 0 || raw_row >= rows;
+            const std::int32_t row = ((raw_row % rows) + rows) % rows;
+            for (std::int32_t dc = -kc; dc <= kc; ++dc) {
+                const std::int32_t raw_column = a.column + dc;
+                const bool column_wraps = raw_column < 0 || raw_column >= columns;
+                if (!row_wraps && !column_wraps) continue;
+                const std::int32_t column = ((raw_column % columns) + columns) % columns;
+                const std::int32_t straight_dc = column - a.column;
+                const std::int32_t straight_dr = row - a.row;
+                if (straight_dc >= -1 && straight_dc <= 1 && straight_dr >= -1 && straight_dr <= 1) continue;
+                const std::int64_t b_linear = static_cast<std::int64_t>(row) * columns + column;
+                if (b_linear <= a_linear) continue;  // the pair is met from its other cell
+                const std::uint32_t other = grid.slot_of(column, row);
+                if (other == SpatialGrid::kNoSlot) continue;
+                bool repeat = false;
+                for (int k = 0; k < seen_count; ++k) repeat |= seen[k] == static_cast<std::int32_t>(other);
+                if (repeat) continue;
+                seen[seen_count++] = static_cast<std::int32_t>(other);
+                across(cells[s], cells[other]);
+            }
+        }
+    }
+}
+
+/// Calls `in_cell(cell)` for each occupied cell and `across(cell, other)`
+/// for each of its present forward neighbours (c+1, r), (c-1, r+1),
+/// (c, r+1), (c+1, r+1), cells in occupied order; then, under wrap, the
+/// seam pairs (`for_each_seam_pair`).
+template <class InCell, class Across>
+void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, InCell&& in_cell, Across&& across) {
+    static constexpr int kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const std::vector<CellCoord>& occupied = grid.occupied();
+    const std::vector<GridCell>& cells = grid.occupied_cells();
+    for (std::size_t s = 0; s < occupied.size(); ++s) {
+        const GridCell& cell = cells[s];
+        if (!run_in_range(cell.indices, count)) continue;
+        in_cell(cell);
+        const CellCoord c = occupied[s];
+        for (const auto& f : kForward) {
+            const std::uint32_t other = grid.slot_of(c.column + f[0], c.row + f[1]);
+            if (other == SpatialGrid::kNoSlot) continue;
+            if (!run_in_range(cells[other].indices, count)) continue;
+            across(cell, cells[other]);
+        }
+    }
+    for_each_seam_pair(grid, [&](const GridCell& a, const GridCell& b) {
+        if (run_in_range(a.indices, count) && run_in_range(b.indices, count)) across(a, b);
+    });
+}
+
+/// How a candidate pair stands before the resolver sees it.
+enum class Proximity : std::uint8_t {
+    Out,      ///< a vapour particle, or beyond 1.6 x the radius sum
+    Band,     ///< within reach but not closer than the contact distance
+    Overlap,  ///< closer than the contact distance
+};
+
+inline Proximity pair_proximity(const Particle& a, const Particle& b, const PairContext& ctx) {
+    if (is_vapour(a) || is_vapour(b)) return Proximity::Out;
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return Proximity::Out;
+    const float c = contact_distance(a, b);
+    return d2 < c * c ? Proximity::Overlap : Proximity::Band;
+}
+
+/// The sweep of the contact, relax and interaction passes: `visit(i, j)`
+/// for each candidate pair in the regime of its cell or cell pair:
+/// every pair up to 256 pairs; up to 2048 an overlap sweep (only pairs
+/// closer than their contact distance) followed by 256 samples of the
+/// remaining pairs; beyond that 256 samples without a pre-test.
+template <class Visit>
+void sweep_pairs(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+    const std::uint64_t seed = grid.generation();
+    Particle* const ps = particles.data();
+
+    auto in_cell = [&](const GridCell& cell) {
+        const std::span<const std::uint32_t> list = cell.indices;
+        const std::size_t n = list.size();
+        if (n < 2) return;
+        const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
+        if (pairs <= kAllPairsLimit) {
+            for (std::size_t x = 0; x + 1 < n; ++x) {
+                for (std::size_t y = x + 1; y < n; ++y) visit(list[x], list[y]);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        if (pairs <= kOverlapSweepLimit) {
+            for (std::size_t x = 0; x + 1 < n; ++x) {
+                for (std::size_t y = x + 1; y < n; ++y) {
+                    if (pair_proximity(ps[list[x]], ps[list[y]], ctx) == Proximity::Overlap) visit(list[x], list[y]);
+                }
+            }
+            for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
+                std::size_t x, y;
+                sampler.within(n, x, y);
+                if (pair_proximity(ps[list[x]], ps[list[y]], ctx) != Proximity::Overlap) visit(list[x], list[y]);
+            }
+            return;
+        }
+        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
+            std::size_t x, y;
+            sampler.within(n, x, y);
+            visit(list[x], list[y]);
+        }
+    };
+
+    auto across = [&](const GridCell& home, const GridCell& other) {
+        const std::span<const std::uint32_t> la = home.indices;
+        const std::span<const std::uint32_t> lb = other.indices;
+        const std::size_t n = la.size();
+        const std::size_t m = lb.size();
+        const std::uint64_t pairs = static_cast<std::uint64_t>(n) * m;
+        if (pairs <= kAllPairsLimit) {
+            for (std::uint32_t i : la) {
+                for (std::uint32_t j : lb) visit(i, j);
+            }
+            return;
+        }
+        PairSampler sampler(seed);
+        if (pairs <= kOverlapSweepLimit) {
+            for (std::uint32_t i : la) {
+                for (std::uint32_t j : lb) {
+                    if (pair_proximity(ps[i], ps[j], ctx) == Proximity::Overlap) visit(i, j);
+                }
+            }
+            for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
+                std::size_t x, y;
+                sampler.across(n, m, x, y);
+                if (pair_proximity(ps[la[x]], ps[lb[y]], ctx) != Proximity::Overlap) visit(la[x], lb[y]);
+            }
+            return;
+        }
+        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
+            std::size_t x, y;
+            sampler.across(n, m, x, y);
+            visit(la[x], lb[y]);
+        }
+    };
+
+    walk_cell_pairs(grid, particles.size(), in_cell, across);
+}
+
+}  // namespace graincove

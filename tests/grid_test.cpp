@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/grid.h"
+#include "solver/contact.h"
+#include "solver/pair_sweep.h"
+#include "solver_test_util.h"
+
+namespace graincove {
+namespace {
+
+using testing::at_rest;
+
+using PairCounts = std::map<std::pair<std::uint32_t, std::uint32_t>, int>;
+
+/// Unordered pair -> number of times the shared sweep visited it.
+PairCounts sweep_visits(std::vector<Particle>& ps, const SpatialGrid& grid, const PairContext& ctx) {
+    PairCounts visits;
+    sweep_pairs(ps, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+        EXPECT_NE(i, j);
+        ++visits[{std::min(i, j), std::max(i, j)}];
+    });
+    return visits;
+}
+
+int total(const PairCounts& visits) {
+    int sum = 0;
+    for (const auto& [pair, count] : visits) sum += count;
+    return sum;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+    SpatialGrid grid;
+};
+
+/// n particles inside cell (2, 2): clustered (all overlapping) or spread
+/// on a lattice wider than their reach.
+std::vector<Particle> one_cell(int n, bool clustered) {
+    std::vector<Particle> ps;
+    for (int i = 0; i < n; ++i) {
+        if (clustered) {
+            ps.push_back(at_rest(el::Sand, 40.0f + 0.01f * static_cast<float>(i), 40.0f));
+        } else {
+            Particle p = at_rest(el::Sand, 32.5f + 1.7f * static_cast<float>(i % 9), 32.5f + 1.7f * static_cast<float>(i / 9));
+            p.radius = 0.3f;  // reach 0.96 < lattice step 1.7
+            ps.push_back(p);
+        }
+    }
+    return ps;
+}
+
+struct InCellCase {
+    int n;
+    bool clustered;
+    int visits;
+};
+
+TEST_F(GridTest, InCellRegimesFollowThePairCount) {
+    // 23 particles: 253 pairs, all resolved; 24: 276 pairs, overlap sweep
+    // (every pair when clustered) plus 256 samples of the rest; 65: 2080
+    // pairs, 256 samples only.
+    const InCellCase cases[] = {
+        {23, true, 253}, {23, false, 253}, {24, true, 276}, {24, false, 256}, {65, true, 256}, {65, false, 256},
+    };
+    const PairContext ctx = testing::open_world();
+    for (const InCellCase& c : cases) {
+        std::vector<Particle> ps = one_cell(c.n, c.clustered);
+        grid.build(ps, ctx.world, false);
+        ASSERT_EQ(grid.occupied().size(), 1u);
+        const PairCounts visits = sweep_visits(ps, grid, ctx);
+        EXPECT_EQ(total(visits), c.visits) << c.n << (c.clustered ? " clustered" : " spread");
+        if (c.n == 23 || (c.n == 24 && c.clustered)) {
+            EXPECT_EQ(visits.size(), static_cast<std::size_t>(c.n * (c.n - 1) / 2));  // each pair exactly once
+        }
+    }
+}
+
+struct AcrossCase {
+    int n;
+    int m;
+    bool clustered;
+    int cross_visits;
+};
+
+TEST_F(GridTest, NeighbourRegimesFollowTheProduct) {
+    const AcrossCase cases[] = {
+        {16, 16, true, 256}, {16, 17, true, 272}, {16, 17, false, 256}, {46, 46, true, 256}, {46, 46, false, 256},
+    };
+    const PairContext ctx = testing::open_world();
+    for (const AcrossCase& c : cases) {
+        std::vector<Particle> ps;
+        for (int i = 0; i < c.n + c.m; ++i) {
+            const bool home = i < c.n;
+            const int k = home ? i : i - c.n;
+            Particle p = c.clustered
+                             ? at_rest(el::Sand, home ? 47.9f : 48.1f, 40.0f + 0.01f * static_cast<float>(k))
+                             : at_rest(el::Sand, (home ? 32.5f : 48.5f) + 1.7f * static_cast<float>(k % 8),
+                                       32.5f + 1.7f * static_cast<float>(k / 8));
+            if (!c.clustered) p.radius = 0.3f;
+            ps.push_back(p);
+        }
+        grid.build(ps, ctx.world, false);
+        ASSERT_EQ(grid.occupied().size(), 2u);
+        int cross = 0;
+        for (const auto& [pair, count] : sweep_visits(ps, grid, ctx)) {
+            const bool first_home = pair.first < static_cast<std::uint32_t>(c.n);
+            const bool second_home = pair.second < static_cast<std::uint32_t>(c.n);
+            if (first_home != second_home) cross += count;
+        }
+        EXPECT_EQ(cross, c.cross_visits) << c.n << "x" << c.m << (c.clustered ? " clustered" : " spread");
+    }
+}
+
+TEST_F(GridTest, SamplesRepeatWithinABuildAndChangeWithTheNext) {
+    std::vector<Particle> ps = one_cell(65, true);
+    const PairContext ctx = testing::open_world();
+    auto sequence = [&] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> seq;
+        sweep_pairs(ps, grid, ctx, [&](std::uint32_t i, std::uint32_t j) { seq.emplace_back(i, j); });
+        return seq;
+    };
+    grid.build(ps, ctx.world, false);
+    const auto first = sequence();
+    EXPECT_EQ(first, sequence());
+    grid.build(ps, ctx.world, false);
+    EXPECT_NE(first, sequence());
+}
+
+TEST_F(GridTest, EveryAdjacentCellPairIsSweptOnce) {
+    // A particle near the centre of cell (5, 5) and one just across each of
+    // its edges and corners: every pair within reach is met exactly once.
+    const PairContext ctx = testing::open_world();
+    const int offsets[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (const auto& o : offsets) {
+        std::vector<Particle> ps{at_rest(el::Sand, 88.0f + 7.0f * static_cast<float>(o[0]), 88.0f + 7.0f * static_cast<float>(o[1])),
+                                 at_rest(el::Sand, 88.0f + 9.0f * static_cast<float>(o[0]), 88.0f + 9.0f * static_cast<float>(o[1]))};
+        grid.build(ps, ctx.world, false);
+        ASSERT_EQ(grid.occupied().size(), 2u);
+        const PairCounts visits = sweep_visits(ps, grid, ctx);
+        EXPECT_EQ(total(visits), 1) << o[0] << "," << o[1];
+    }
+}
+
+struct WorldCase {
+    float w;
+    float h;
+    bool wrap;
+    int particles;
+};
+
+TEST_F(GridTest, EveryPairWithinReachIsOfferedExactlyOnce) {
+    // Brute force over random clouds: whole and partial cells, tiny worlds
+    // where offsets wrap onto the same cell, with and without wrap.
+    const WorldCase cases[] = {
+        {160, 96, true, 120}, {150, 90, true, 120}, {40, 40, true, 30}, {20, 36, true, 12},
+        {16, 16, true, 8},    {150, 90, false, 120}, {1270, 618, true, 2000},
+    };
+    for (const WorldCase& c : cases) {
+        const PairContext ctx{Rect{0, 0, c.w, c.h}, 0.0f, c.wrap};
+        std::vector<Particle> ps;
+        const float margin = c.wrap ? 4.0f : 0.0f;  // the wrap border lets centres overshoot by a radius
+        for (int i = 0; i < c.particles; ++i) {
+            const float x = -margin + (c.w + 2 * margin) * random_uniform();
+            const float y = -margin + (c.h + 2 * margin) * random_uniform();
+            ps.push_back(at_rest(el::Sand, x, y));
+        }
+        grid.build(ps, ctx.world, c.wrap);
+        const PairCounts visits = sweep_visits(ps, grid, ctx);
+        int missing = 0;
+        int repeated = 0;
+        for (std::uint32_t i = 0; i < ps.size(); ++i) {
+            for (std::uint32_t j = i + 1; j < ps.size(); ++j) {
+                const auto it = visits.find({i, j});
+                const int count = it == visits.end() ? 0 : it->second;
+                if (count > 1) ++repeated;
+                const float reach = 1.6f * (ps[i].radius + ps[j].radius);
+                const bool inside_world = c.wrap || (ctx.world.contains(ps[i].position) && ctx.world.contains(ps[j].position));
+                if (inside_world && pair_displacement(ps[i], ps[j], ctx).length_squared() <= reach * reach && count == 0) {
+                    ++missing;
+                }
+            }
+        }
+        EXPECT_EQ(missing, 0) << c.w << "x" << c.h << (c.wrap ? " wrap" : "");
+        EXPECT_EQ(repeated, 0) << c.w << "x" << c.h << (c.wrap ? " wrap" : "");
+    }
+}
+
+TEST_F(GridTest, SeamPairCollidesWithDisplacementTwo) {
+    for (const bool wrap : {true, false}) {
+        const PairContext ctx{Rect{0, 0, 1280, 624}, 0.0f, wrap};
+        std::vector<Particle> ps{at_rest(el::Sand, 1.0f, 300.0f), at_rest(el::Sand, 1279.0f, 300.0f)};
+        grid.build(ps, ctx.world, wrap);
+        const float ratio = contact_pass(ps, grid, ctx);
+        if (wrap) {
+            // Contact distance 9.6 from 2 apart: pushed out across the seam.
+            EXPECT_NEAR(ratio, (9.6f - 2.0f) / 9.6f, 1e-4f);
+            EXPECT_GT(ps[0].position.x, 1.0f);
+            EXPECT_LT(ps[1].position.x, 1279.0f);
+            EXPECT_NEAR(testing::distance(ps[0], ps[1], ctx), 9.6f, 1e-3f);
+        } else {
+            EXPECT_EQ(ratio, 0.0f);
+            EXPECT_EQ(ps[0].position.x, 1.0f);
+            EXPECT_EQ(ps[1].position.x, 1279.0f);
+        }
+    }
+}
+
+TEST_F(GridTest, DenseUpToAMillionCellsThenHashed) {
+    struct Phase {
+        Rect world;
+        bool sparse;
+        Vec2 at;
+    };
+    // 1000 x 1000 cells, then 1 x 1,000,001, then dense again: the second
+    // dense table must not remember the first one's cells.
+    const Phase phases[] = {
+        {{0, 0, 16000, 16000}, false, {168, 168}},
+        {{0, 0, 16, 16000016}, true, {8, 15000008}},
+        {{0, 0, 16000, 16000}, false, {328, 328}},
+    };
+    for (const Phase& phase : phases) {
+        std::vector<Particle> ps{at_rest(el::Sand, phase.at.x, phase.at.y)};
+        grid.build(ps, phase.world, false);
+        EXPECT_EQ(grid.sparse(), phase.sparse);
+        const CellCoord c = grid.cell_of(phase.at);
+        ASSERT_EQ(grid.cell(c.column, c.row).size(), 1u);
+        EXPECT_EQ(grid.cell(c.column, c.row)[0], 0u);
+        EXPECT_TRUE(grid.cell(c.column + 1, c.row).empty());
+        EXPECT_TRUE(grid.cell(-1, c.row).empty());
+        EXPECT_EQ(grid.find_cell(c.column, c.row + 1), nullptr);
+    }
+    EXPECT_TRUE(grid.cell(10, 10).empty());  // the first dense phase's cell
+    EXPECT_TRUE(grid.cell(20, 20).size() == 1);
+}
+
+TEST_F(GridTest, EmptyArrayGivesNoCellsAndNoOverlap) {
+    std::vector<Particle> ps{at_rest(el::Sand, 40, 40)};
+    const PairContext ctx = testing::open_world();
+    grid.build(ps, ctx.world, false);
+    const std::uint64_t generation = grid.generation();
+    ps.clear();
+    grid.build(ps, ctx.world, false);
+    EXPECT_TRUE(grid.occupied().empty());
+    EXPECT_EQ(grid.particle_count(), 0u);
+    EXPECT_EQ(grid.generation(), generation + 1);
+    EXPECT_EQ(contact_pass(ps, grid, ctx), 0.0f);
+}
+
+TEST_F(GridTest, CellsFollowArrayOrderAndSkipTheOutside) {
+    const Rect world{0, 0, 160, 96};
+    std::vector<Particle> ps{at_rest(el::Sand, 40, 40),  at_rest(el::Sand, 5, 5),  at_rest(el::Sand, 44, 44),
+                             at_rest(el::Sand, -1, 40),  at_rest(el::Sand, 200, 5), at_rest(el::Sand, 8, 90)};
+    grid.build(ps, world, false);
+    const std::vector<CellCoord> expected{{2, 2}, {0, 0}, {0, 5}};
+    EXPECT_EQ(grid.occupied(), expected);
+    ASSERT_EQ(grid.cell(2, 2).size(), 2u);
+    EXPECT_EQ(grid.cell(2, 2)[0], 0u);
+    EXPECT_EQ(grid.cell(2, 2)[1], 2u);
+
+    // With wrap the outside particles join the opposite edge cells.
+    grid.build(ps, world, true);
+    EXPECT_EQ(grid.cell(9, 2).size(), 1u);   // x = -1
+    EXPECT_EQ(grid.cell(2, 0).size(), 1u);   // x = 200 -> column 12 mod 10
+    EXPECT_EQ(grid.cell_of({-1.0f, -1.0f}), (CellCoord{9, 5}));
+}
+
+TEST_F(GridTest, NanPositionsFallIntoTheOriginCell) {
+    std::vector<Particle> ps{at_rest(el::Sand, std::numeric_limits<float>::quiet_NaN(), 40)};
+    grid.build(ps, Rect{0, 0, 160, 96}, false);
+    EXPECT_EQ(grid.cell_of(ps[0].position), (CellCoord{0, 2}));
+    EXPECT_EQ(grid.cell(0, 2).size(), 1u);
+    EXPECT_EQ(grid.cell_of({1e30f, -1e30f}),
+              (CellCoord{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}));
+}
+
+TEST_F(GridTest, MarkersAndPresenceFlags) {
+    struct Case {
+        Particle p;
+        bool a;
+        bool b;
+    };
+    Particle bonded = at_rest(el::Iron, 40, 40);
+    bonded.bonds[3] = {99, 9.6f};
+    const Case cases[] = {
+        {at_rest(el::Iron, 40, 40), true, true},
+        {bonded, true, false},
+        {at_rest(el::Iron, 40, 40, 300.0f), false, false},  // molten
+        {at_rest(el::Sand, 40, 40), false, false},
+        {at_rest(el::Stone, 40, 40), true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Particle> ps{at_rest(el::Water, 40, 40), c.p};
+        grid.build(ps, Rect{0, 0, 160, 96}, false);
+        const GridCell* cell = grid.find_cell(2, 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->marker_a, c.a) << element_name(c.p.element);
+        EXPECT_EQ(cell->marker_b, c.b) << element_name(c.p.element);
+        EXPECT_EQ(cell->rigid_solids, c.a ? 1u : 0u);
+    }
+
+    std::vector<Particle> ps{at_rest(el::Mud, 40, 40), at_rest(el::Bacteria, 400, 40), at_rest(el::SaltWater, 8, 8)};
+    grid.build(ps, Rect{0, 0, 160, 96}, false);
+    const PresenceFlags& f = grid.presence();
+    EXPECT_TRUE(f.has_soil);
+    EXPECT_TRUE(f.has_bacteria);  // counted even outside the grid
+    EXPECT_TRUE(f.has_salt_water);
+    EXPECT_FALSE(f.has_carbon);
+    EXPECT_FALSE(f.has_organic_matter);
+    ps = {at_rest(el::Carbon, 40, 40), at_rest(el::OrganicMatter, 40, 40)};
+    grid.build(ps, Rect{0, 0, 160, 96}, false);
+    EXPECT_FALSE(grid.presence().has_soil);
+    EXPECT_TRUE(grid.presence().has_carbon);
+    EXPECT_TRUE(grid.presence().has_organic_matter);
+}
+
+}  // namespace
+}  // namespace graincove

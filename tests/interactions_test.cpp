@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/grid.h"
+#include "simulation_loop/heat.h"
+#include "solver/interactions.h"
+#include "solver_test_util.h"
+
+namespace graincove {
+namespace {
+
+using testing::at_rest;
+
+constexpr float kScale = 1.0f / 120.0f;
+
+class InteractionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+    /// Two particles on a horizontal line, `factor` x `unit` apart.
+    static std::vector<Particle> pair_at(Particle a, Particle b, float distance) {
+        a.position = {500.0f, 500.0f};
+        b.position = {500.0f + distance, 500.0f};
+        return {a, b};
+    }
+    PairContext ctx = testing::open_world();
+};
+
+TEST_F(InteractionsTest, ColdFarPairsExchangeHeatOnly) {
+    // Cold Sand (0 and 40 degrees) closing at 45 units/s: beyond 3 S nothing
+    // at all; between the far limit 2.15 S and 3 S only heat moves (as
+    // conduct moves it); at 2.1 S the full pair runs, which here adds only
+    // the impact stress of the closing speed to the heat.
+    struct Case {
+        float sums;  // distance in radius sums
+        bool heat;
+        bool stress;
+    };
+    const Case cases[] = {{3.1f, false, false}, {2.5f, true, false}, {2.1f, true, true}};
+    for (const Case& c : cases) {
+        std::vector<Particle> ps = pair_at(at_rest(el::Sand, 0, 0, 0.0f), at_rest(el::Sand, 0, 0, 40.0f), 8.0f * c.sums);
+        ps[0].velocity = {45.0f, 0.0f};
+        const std::vector<Particle> before = ps;
+        Particle expect_a = before[0];
+        Particle expect_b = before[1];
+        if (c.heat) conduct(expect_a, expect_b, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(ps[k].position, before[k].position) << c.sums;
+            EXPECT_EQ(ps[k].velocity, before[k].velocity) << c.sums;
+        }
+        EXPECT_FLOAT_EQ(ps[0].temperature, expect_a.temperature) << c.sums;
+        EXPECT_FLOAT_EQ(ps[1].temperature, expect_b.temperature) << c.sums;
+        EXPECT_EQ(ps[0].impact_stress > 0.0f, c.stress) << c.sums;
+    }
+}
+
+TEST_F(InteractionsTest, LiquidCohesionPullsBetweenItsLimits) {
+    // Water pairs at rest: at 1.42 C the cohesion has no pull (only the
+    // liquid pressure pushes), at 1.8 C they are drawn together, at 2.21 C
+    // nothing acts any more.
+    struct Case {
+        float contacts;
+        int sign;  // of the relative normal speed afterwards
+    };
+    const Case cases[] = {{1.42f, +1}, {1.8f, -1}, {2.21f, 0}};
+    const Particle water = at_rest(el::Water, 0, 0);
+    const float c = contact_distance(water, water);
+    for (const Case& k : cases) {
+        std::vector<Particle> ps = pair_at(water, water, k.contacts * c);
+        interact_pair(ps, 0, 1, ctx, kScale);
+        const float vn = testing::normal_speed(ps[0], ps[1], ctx);
+        if (k.sign == 0) {
+            EXPECT_EQ(vn, 0.0f) << k.contacts;
+        } else {
+            EXPECT_EQ(vn > 0.0f ? 1 : -1, k.sign) << k.contacts << " vn " << vn;
+        }
+    }
+    // Cohesion alone at 1.42 C: the push equals the pressure term.
+    std::vector<Particle> ps = pair_at(water, water, 1.42f * c);
+    interact_pair(ps, 0, 1, ctx, kScale);
+    const float pressure_only = kScale * 105.0f * (1.72f - 1.42f) / 1.72f * 2.0f * inverse_mass(water.mass);
+    EXPECT_NEAR(testing::normal_speed(ps[0], ps[1], ctx), pressure_only, 1e-4f);
+}
+
+TEST_F(InteractionsTest, ExpiredParticlesTakePartInNothing) {
+    for (const int expired : {0, 1}) {
+        std::vector<Particle> ps = pair_at(at_rest(el::Water, 0, 0, 10.0f), at_rest(el::Water, 0, 0, 30.0f), 4.0f);
+        ps[expired].expired = 1;
+        const std::vector<Particle> before = ps;
+        interact_pair(ps, 0, 1, ctx, kScale);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(ps[k].position, before[k].position);
+            EXPECT_EQ(ps[k].velocity, before[k].velocity);
+            EXPECT_EQ(ps[k].temperature, before[k].temperature);
+            EXPECT_EQ(ps[k].impact_stress, 0.0f);
+        }
+    }
+}
+
+TEST_F(InteractionsTest, HotSolidsPushApartWithinThePressureReach) {
+    // Stone and Sand (different elements: no cohesion) at 1.3 C, both Solid.
+    struct Case {
+        float temperature;
+        float contacts;
+        bool pushed;
+    };
+    const Case cases[] = {{100.0f, 1.3f, true}, {51.0f, 1.05f, true}, {50.0f, 1.05f, false},
+                          {100.0f, 1.62f, false}};  // reach at 100: 1.06 x 1.5 = 1.59 C
+    for (const Case& k : cases) {
+        const Particle stone = at_rest(el::Stone, 0, 0, k.temperature);
+        const Particle sand = at_rest(el::Sand, 0, 0, k.temperature);
+        ASSERT_EQ(stone.state, MatterState::Solid);
+        std::vector<Particle> ps = pair_at(stone, sand, k.contacts * contact_distance(stone, sand));
+        interact_pair(ps, 0, 1, ctx, kScale);
+        const float vn = testing::normal_speed(ps[0], ps[1], ctx);
+        if (k.pushed) {
+            EXPECT_GT(vn, 0.0f) << k.temperature << " at " << k.contacts;
+        } else {
+            EXPECT_EQ(vn, 0.0f) << k.temperature << " at " << k.contacts;
+        }
+        EXPECT_EQ(ps[0].position.x, 500.0f);  // solids move by velocity only here
+    }
+}
+
+TEST_F(InteractionsTest, FluidsRepelInTheNearField) {
+    // Water against Oil inside the near-field reach: pushed apart and out of
+    // the overlap; farther out than the reaches nothing pushes.
+    const Particle water = at_rest(el::Water, 0, 0);
+    const Particle oil = at_rest(el::Oil, 0, 0);
+    const float c = contact_distance(water, oil);
+    std::vector<Particle> ps = pair_at(water, oil, 0.9f * c);
+    interact_pair(ps, 0, 1, ctx, kScale);
+    EXPECT_NEAR(testing::distance(ps[0], ps[1], ctx), c, 1e-4f);
+    EXPECT_GT(testing::normal_speed(ps[0], ps[1], ctx), 0.0f);
+
+    ps = pair_at(water, oil, 1.9f * c);
+    interact_pair(ps, 0, 1, ctx, kScale);
+    EXPECT_EQ(testing::normal_speed(ps[0], ps[1], ctx), 0.0f);
+}
+
+TEST_F(InteractionsTest, SolidBondSettingScalesSolidCohesion) {
+    // Two Solid Iron at 1.3 C: the velocity pull is proportional to the
+    // strength B, which follows the "Solid Bonds: " multiplier.
+    const Particle iron = at_rest(el::Iron, 0, 0);
+    const float c = contact_distance(iron, iron);
+    auto pull = [&](std::uint32_t setting) {
+        settings().solid_bonds = setting;
+        std::vector<Particle> ps = pair_at(iron, iron, 1.3f * c);
+        interact_pair(ps, 0, 1, ctx, kScale);
+        return -testing::normal_speed(ps[0], ps[1], ctx);
+    };
+    const float medium = pull(2);
+    EXPECT_GT(medium, 0.0f);
+    EXPECT_NEAR(pull(0) / medium, 0.2f / 0.75f, 1e-4f);
+    EXPECT_NEAR(pull(4) / medium, 1.45f / 0.75f, 1e-4f);
+    EXPECT_NEAR(pull(99) / medium, 1.0f, 1e-6f);
+
+    const float multipliers[][2] = {{0, 0.2f}, {1, 0.4f}, {2, 0.75f}, {3, 1.1f}, {4, 1.45f}, {5, 0.75f}};
+    for (const auto& m : multipliers) EXPECT_FLOAT_EQ(bond_setting_multiplier(static_cast<std::uint32_t>(m[0])), m[1]);
+}
+
+TEST_F(InteractionsTest, ThermalExpansion) {
+    const float cases[][2] = {{22, 1}, {50, 1}, {150, 2}, {700, 5}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(thermal_expansion(at_rest(el::Stone, 0, 0, c[0])), c[1]) << c[0];
+    }
+    Particle photon = at_rest(el::Photon, 0, 0, 700);
+    EXPECT_FLOAT_EQ(thermal_expansion(photon), 1.0f);
+}
+
+TEST_F(InteractionsTest, PassRunsTheEffectiveIterations) {
+    for (const std::uint64_t iterations : {0u, 1u, 3u}) {
+        std::vector<Particle> ps = pair_at(at_rest(el::Oil, 0, 0), at_rest(el::Oil, 0, 0), 4.0f);
+        const std::uint64_t generation_before = 0;
+        SpatialGrid grid;
+        interaction_pass(ps, grid, ctx, 1.0f / 60.0f, iterations, 1);
+        EXPECT_EQ(grid.generation(), generation_before + iterations);
+        if (iterations == 0) {
+            EXPECT_EQ(ps[1].position.x, 504.0f);
+        } else {
+            EXPECT_GE(testing::distance(ps[0], ps[1], ctx), contact_distance(ps[0], ps[1]) - 1e-4f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace graincove
