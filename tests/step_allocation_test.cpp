@@ -55,7 +55,9 @@ TEST(StepAllocation, SteadyStepsAllocateNothing) {
         for (int k = 0; k < 10; ++k) choose_quality_and_step(sim, sim.world, 1.0f / 60.0f);
         EXPECT_EQ(testing::allocation_count() - before, 0);
         // Nothing was made meanwhile (under Void some may have drifted out).
-        if (c.border != kBorderVoid) EXPECT_EQ(sim.count(), count);
+        if (c.border != kBorderVoid) {
+            EXPECT_EQ(sim.count(), count);
+        }
         EXPECT_LE(sim.count(), count);
     }
 }
