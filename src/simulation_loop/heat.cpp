@@ -36,14 +36,6 @@ float clamp_temperature(float t, float cap) {
 
 }  // namespace
 
-void conduct(Particle& a, Particle& b, float h) {
-    const float ka = traits(a.element).conductivity;
-    const float kb = traits(b.element).conductivity;
-    const float delta = (b.temperature - a.temperature) * (ka + kb) * 0.5f * kConductionFactor * h;
-    a.temperature += delta;
-    b.temperature -= delta;
-}
-
 void limit_temperature(Particle& p) {
     const ElementTraits& t = traits(p.element);
     p.temperature = std::min(p.temperature, t.temperature_cap);
