@@ -261,18 +261,19 @@ float box_gap_squared(const NodeBounds& a, const NodeBounds& b) {
 // member then sums the shared list in a vector loop; a body's own entry adds
 // nothing (zero displacement).
 
-// Lists the pulls acting on the bodies inside `box`.
-void gather_pulls(GravityTree& tree, const NodeBounds& box) {
-    tree.list_x.clear();
-    tree.list_y.clear();
-    tree.list_m.clear();
-    auto add_run = [&tree](std::size_t start, std::size_t count) {
-        tree.list_x.insert(tree.list_x.end(), tree.order_x.begin() + static_cast<std::ptrdiff_t>(start),
-                           tree.order_x.begin() + static_cast<std::ptrdiff_t>(start + count));
-        tree.list_y.insert(tree.list_y.end(), tree.order_y.begin() + static_cast<std::ptrdiff_t>(start),
-                           tree.order_y.begin() + static_cast<std::ptrdiff_t>(start + count));
-        tree.list_m.insert(tree.list_m.end(), tree.order_m.begin() + static_cast<std::ptrdiff_t>(start),
-                           tree.order_m.begin() + static_cast<std::ptrdiff_t>(start + count));
+// Lists the pulls acting on the bodies inside `box`; returns their number.
+// The list arrays hold one entry per node and body (sized by the caller),
+// more than any walk can add.
+std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box) {
+    float* xs = tree.list_x.data();
+    float* ys = tree.list_y.data();
+    float* ms = tree.list_m.data();
+    std::size_t n = 0;
+    auto add_run = [&](std::size_t start, std::size_t count) {
+        std::copy_n(tree.order_x.data() + start, count, xs + n);
+        std::copy_n(tree.order_y.data() + start, count, ys + n);
+        std::copy_n(tree.order_m.data() + start, count, ms + n);
+        n += count;
     };
     const float theta2 = tree.theta * tree.theta;
     constexpr float kMin2 = kMinOpeningDistance * kMinOpeningDistance;
@@ -301,9 +302,10 @@ void gather_pulls(GravityTree& tree, const NodeBounds& box) {
             const float dx = std::max({box.lo.x - com.x, 0.0f, com.x - box.hi.x});
             const float dy = std::max({box.lo.y - com.y, 0.0f, com.y - box.hi.y});
             if (4.0f * h * h < theta2 * std::max(dx * dx + dy * dy, kMin2)) {
-                tree.list_x.push_back(com.x);
-                tree.list_y.push_back(com.y);
-                tree.list_m.push_back(node.mass);
+                xs[n] = com.x;
+                ys[n] = com.y;
+                ms[n] = node.mass;
+                ++n;
                 continue;
             }
         }
@@ -313,11 +315,11 @@ void gather_pulls(GravityTree& tree, const NodeBounds& box) {
         }
         for (int c = 3; c >= 0; --c) stack.push_back(node.children[c]);
     }
+    return n;
 }
 
-// Sum of m d / (|d|^2 + 64)^1.5 over the list, d = source - p.
-Vec2 sum_pulls(const GravityTree& tree, Vec2 p) {
-    const std::size_t n = tree.list_x.size();
+// Sum of m d / (|d|^2 + 64)^1.5 over the first n list entries, d = source - p.
+Vec2 sum_pulls(const GravityTree& tree, std::size_t n, Vec2 p) {
     const float* xs = tree.list_x.data();
     const float* ys = tree.list_y.data();
     const float* ms = tree.list_m.data();
@@ -363,11 +365,15 @@ Vec2 sum_pulls(const GravityTree& tree, Vec2 p) {
 }
 
 void compute_accelerations(GravityTree& tree) {
+    const std::size_t room = tree.nodes.size() + tree.order.size();
+    tree.list_x.resize(room);
+    tree.list_y.resize(room);
+    tree.list_m.resize(room);
     for (const BodyGroup& group : tree.groups) {
-        gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
+        const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
         for (std::int32_t k = group.begin; k < group.end; ++k) {
             const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
-            tree.body_accel[b] = sum_pulls(tree, tree.body_position[b]) * tree.g;
+            tree.body_accel[b] = sum_pulls(tree, n, tree.body_position[b]) * tree.g;
         }
     }
 }
