@@ -1,4 +1,4 @@
-// Temperature rules of one particle per substep, and pair conduction.
+// Temperature rules of one particle per substep.
 #include "simulation_loop/heat.h"
 
 #include <algorithm>
