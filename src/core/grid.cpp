@@ -47,6 +47,16 @@ std::int32_t saturate_i32(float v) {
     return static_cast<std::int32_t>(v);
 }
 
+/// floor(x / 16) as a saturating i32 (NaN gives 0), without a library call.
+std::int32_t cell_index(float x) {
+    const float v = x * (1.0f / kCellSize);  // exact: a power of two
+    if (v >= -2147483648.0f && v < 2147483648.0f) {
+        const auto t = static_cast<std::int32_t>(v);  // toward zero
+        return t - (static_cast<float>(t) > v ? 1 : 0);
+    }
+    return saturate_i32(v);
+}
+
 std::int32_t wrap_index(std::int32_t v, std::int32_t period) {
     const std::int32_t m = v % period;
     return m < 0 ? m + period : m;
@@ -145,8 +155,8 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     for (std::size_t i = 0; i < n; ++i) {
         const Particle& p = particles[i];
         presence |= kPresenceBits[p.element];
-        std::int32_t column = saturate_i32(std::floor(p.position.x / kCellSize));
-        std::int32_t row = saturate_i32(std::floor(p.position.y / kCellSize));
+        std::int32_t column = cell_index(p.position.x);
+        std::int32_t row = cell_index(p.position.y);
         if (wrap_) {
             column = wrap_index(column, columns_);
             row = wrap_index(row, rows_);
@@ -223,8 +233,8 @@ const GridCell* SpatialGrid::find_cell(std::int32_t column, std::int32_t row) co
 }
 
 CellCoord SpatialGrid::cell_of(Vec2 position) const {
-    std::int32_t column = saturate_i32(std::floor(position.x / kCellSize));
-    std::int32_t row = saturate_i32(std::floor(position.y / kCellSize));
+    std::int32_t column = cell_index(position.x);
+    std::int32_t row = cell_index(position.y);
     if (wrap_) {
         column = wrap_index(column, columns_);
         row = wrap_index(row, rows_);

@@ -41,15 +41,10 @@ std::ptrdiff_t partner_index(std::span<const Particle> particles, const Identity
 // Pair constraints
 // =============================================================================
 
-inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
-    // 1.
-    if (element_is_fast(a.element) || element_is_fast(b.element) || is_vapour(a) || is_vapour(b)) return;
-    if (is_bondable_pair(a, b)) return;
-    // 2.
-    const Vec2 d = pair_displacement(a, b, ctx);
-    const float d2 = d.length_squared();
-    const float reach = 1.6f * (a.radius + b.radius);
-    if (d2 > reach * reach) return;
+// Steps 2 (from the contact distance on) to 7; out of line, as most
+// candidate pairs stop at the reach test.
+[[gnu::noinline]] void settle_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx,
+                                           float stiffness) {
     const float contact = contact_distance(a, b);
     if (!(d2 <= contact * contact)) return;
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
@@ -81,6 +76,17 @@ inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiff
         a.velocity -= pn.n * (w_a / w * kick);
         b.velocity += pn.n * (w_b / w * kick);
     }
+}
+
+inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+    // 1.
+    if (passes_through(a) || passes_through(b) || is_bondable_pair(a, b)) return;
+    // 2.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return;
+    settle_within_reach(a, b, d, d2, ctx, stiffness);
 }
 
 inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
@@ -314,7 +320,7 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
 // =============================================================================
 
 void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
-    const float fraction = std::fmin(std::fmax(bond_factor, 0.0f), 1.0f);  // NaN gives 0
+    const float fraction = clamped(bond_factor, 0.0f, 1.0f);  // NaN gives 0
     for (Particle& p : particles) {
         for (int s = 0; s < kBondSlots; ++s) {
             const Bond bond = p.bonds[s];
