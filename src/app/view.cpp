@@ -67,6 +67,11 @@ StepPlan plan_steps(float frame_time, float accumulator, int limit) {
     return plan;
 }
 
+StepPlan plan_frame_steps(bool paused, float frame_time, float accumulator, int limit) {
+    if (paused) return {};
+    return plan_steps(frame_time, accumulator, limit);
+}
+
 int step_limit(float measured_fps, std::uint32_t cull_physics) {
     return (measured_fps < 30.0f && cull_physics != 0) ? 1 : 8;
 }

@@ -48,6 +48,10 @@ struct StepPlan {
 /// `step_limit` steps run and the backlog beyond the limit is dropped.
 StepPlan plan_steps(float frame_time, float accumulator, int step_limit);
 
+/// As `plan_steps`, except that a paused frame runs nothing and empties the
+/// accumulator, so resuming never replays the paused time.
+StepPlan plan_frame_steps(bool paused, float frame_time, float accumulator, int step_limit);
+
 /// 1 when the frame rate is below 30 and culling is on, else 8.
 int step_limit(float measured_fps, std::uint32_t cull_physics);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/view.h"
+#include "platform/image.h"
 #include "core/vec2.h"
 
 namespace graincove::platform {
@@ -23,12 +24,6 @@ namespace graincove::platform {
 // =============================================================================
 // Window
 // =============================================================================
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;  ///< width x height x 4 bytes
-};
 
 struct WindowConfig {
     std::string title = "graincove";
@@ -61,6 +56,10 @@ void set_drawcall_buffer_capacity(std::size_t max_vertices, std::size_t max_indi
 float screen_width();   ///< logical pixels
 float screen_height();  ///< logical pixels
 void set_fullscreen(bool on);
+bool is_fullscreen();
+/// Resizes the window (logical pixels) and waits briefly until the window
+/// system reports the new size.
+void set_window_size(int width, int height);
 
 // =============================================================================
 // Time
@@ -106,6 +105,9 @@ void set_default_camera();
 Vec2 screen_to_world(const Camera2D& camera, Vec2 screen);
 /// The GL viewport in use, window pixels with a top-left origin.
 Viewport current_viewport();
+/// Sets the GL viewport from a top-left-origin rectangle (GL counts from the
+/// bottom-left); for raw GL drawing.
+void apply_gl_viewport(const Viewport& viewport);
 
 // =============================================================================
 // Immediate drawing (batched)

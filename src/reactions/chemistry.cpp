@@ -1,13 +1,43 @@
-// Placeholder until chemistry lands: nothing reacts.
+// The chemistry's entry points in the simulation step.
+
 #include "reactions/chemistry.h"
+
+#include <array>
+
+#include "core/settings.h"
+#include "material_reactions/material_reactions.h"
+#include "physics/elements.h"
+#include "reactions/reaction_engine.h"
 
 namespace graincove {
 
-bool reaction_gate(const Particle&, const Particle&) { return false; }
-bool react_pair(Particle&, Particle&, float, float, Vec2) { return false; }
-bool react_single(Particle&) { return false; }
-void chemistry_reactions_stage(Simulation&) {}
-void chemistry_post_early(Simulation&) {}
-void chemistry_post_late(Simulation&) {}
+void chemistry_reactions_stage(Simulation& simulation) {
+    // One cheap scan decides which once-per-step passes can do anything;
+    // the grid is rebuilt only when one of them needs neighbours.
+    std::array<bool, kElementCount> present{};
+    for (const Particle& p : simulation.particles) {
+        if (!p.expired && p.element < kElementCount) present[p.element] = true;
+    }
+    const bool triples = triple_rows_possible(present);
+    const bool soil = present[el::Dirt] || present[el::Mud];
+    const bool wet_soil = soil && present[el::Carbon] && present[el::SaltWater];
+    const bool life = present[el::OrganicMatter] || present[el::Bacteria];
+    if (!triples && !wet_soil && !life) return;
+
+    simulation.grid.build(simulation.particles, simulation.world, settings().border_mode == kBorderWrap);
+    if (triples) react_triples(simulation);
+
+    const PresenceFlags& flags = simulation.grid.presence();
+    if (flags.has_soil && flags.has_carbon && flags.has_salt_water) wet_soil_organics(simulation);
+    if (flags.has_organic_matter || flags.has_bacteria) life_chemistry(simulation);
+}
+
+void chemistry_post_early(Simulation&) {
+    // Every chemistry pass of the step already ran in the reactions stage or
+    // inside the substeps; nothing needs the point between the removal of
+    // expired particles and the density swaps.
+}
+
+void chemistry_post_late(Simulation& simulation) { spawn_pending_products(simulation); }
 
 }  // namespace graincove

@@ -1,12 +1,42 @@
 #pragma once
 // Heat exchange, ambient exchange, self-heating and cooling, thermal
-// agitation, the boiling run-up, and state derivation.
+// agitation, the boiling run-up, and state derivation. The integrate stage
+// runs the per-particle rules in three pieces because the single-particle
+// reactions sit between them.
 
 #include "core/particle.h"
 
 namespace graincove {
 
-/// Pair conduction; conserves the sum of the two temperatures.
+inline constexpr float kAmbientExchangeRate = 0.012f;   ///< per second
+inline constexpr float kConductionFactor = 0.055f;
+inline constexpr float kHotThresholdFraction = 0.82f;   ///< of the melting-to-boiling span
+inline constexpr float kRunUpDivisor = 0.45f;
+inline constexpr float kRunUpOvershoot = 0.5f;          ///< degrees past boiling
+inline constexpr float kAgitationAmplitude = 1400.0f;   ///< units/s^2 at full strength
+inline constexpr float kAgitationOnset = 0.12f;         ///< of the melting-to-boiling span
+inline constexpr float kStardustFlagTemperature = 180.0f;
+
+/// Pair conduction over contact weight `h`; conserves the sum of the two
+/// temperatures. Masses and heat capacities play no part.
 void conduct(Particle& a, Particle& b, float h);
+
+/// Caps the temperature (760, Stardust 200) and re-derives `state`.
+void limit_temperature(Particle& p);
+
+/// "Fire" loses 72 and "Plasma" 48 degrees per second (before reactions).
+void cool_flames(Particle& p, float dt);
+
+/// The rules after the single-particle reactions: Stardust timer,
+/// self-heating and Refrigerant cooling (only when `reacted` is false), hot
+/// flag, ambient exchange and clamps, thermal agitation, boiling run-up and
+/// the second state update. `was_solid`: the particle was Solid when its
+/// update began; a particle that leaves Solid loses all its bonds.
+void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool was_solid);
+
+/// Every per-particle rule in order, with no reaction in between (fast
+/// particles are left alone): `limit_temperature`, `cool_flames`,
+/// `finish_temperature`.
+void update_temperature(Particle& p, float dt, float ambient);
 
 }  // namespace graincove

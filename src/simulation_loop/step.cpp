@@ -1,10 +1,216 @@
-// Placeholder until the step lands: plain motion only.
+// One simulation step: nine timed stages over the whole Simulation. The
+// stage bodies live in the files that own them; this file fixes their order.
+//
+// Every pass over the particle array is memory bound (a 256-byte record per
+// particle), so passes that can share a walk do: the bookkeeping scan also
+// finds the rigid solids, the decay scan counts photons and bonds, and each
+// border pass tallies what the post stage must remove.
 #include "simulation_loop/step.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/settings.h"
+#include "physics/elements.h"
+#include "reactions/chemistry.h"
+#include "simulation_loop/element_traits.h"
+#include "simulation_loop/gravity.h"
+#include "simulation_loop/stages.h"
+#include "solver/bonds.h"
+#include "solver/contact.h"
+#include "solver/interactions.h"
 
 namespace graincove {
 
-void step(Simulation& simulation, float dt, QualityTriple) {
-    for (Particle& p : simulation.particles) p.position += p.velocity * dt;
+namespace {
+
+constexpr std::uint64_t kMaxCount = 64;
+// The pressure stage repeats contact passes while pairs overlap this much.
+constexpr float kHardOverlap = 0.08f;
+
+// Adds the time since the last lap to a stage timer. Reads no clock at all
+// when timing is off.
+class StageClock {
+public:
+    StageClock() : on_(runtime().stage_timing_flag) {
+        if (on_) last_ = Clock::now();
+    }
+    void lap(Stage stage) {
+        if (!on_) return;
+        const Clock::time_point now = Clock::now();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count();
+        runtime().stage_timers[stage].fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(ns, 0)));
+        last_ = now;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool on_;
+    Clock::time_point last_;
+};
+
+struct SceneScan {
+    bool has_rigid_solid = false;
+    bool has_unbonded_rigid_solid = false;
+};
+
+// The counts of step 1 and the bookkeeping of "prep" in one pass. With
+// particle gravity off the same pass clears `particle_gravity_accel`, which
+// is all the fields stage would do.
+SceneScan scan_and_bookkeep(std::span<Particle> particles, bool clear_particle_gravity) {
+    SceneScan scan;
+    for (Particle& p : particles) {
+        p.impact_stress = 0.0f;
+        if (p.cooldown != 0) --p.cooldown;
+        if (p.age != 0xFFFFFFFFu) ++p.age;
+        if (clear_particle_gravity) p.particle_gravity_accel = {};
+        if (p.state == MatterState::Solid && traits(p.element).rigid) {
+            scan.has_rigid_solid = true;
+            if (!scan.has_unbonded_rigid_solid && !p.has_bond()) scan.has_unbonded_rigid_solid = true;
+        }
+    }
+    return scan;
+}
+
+StepParams derive_params(const Simulation& sim, float dt, QualityTriple quality, bool has_rigid_solid) {
+    const SimSettings& s = settings();
+    StepParams params;
+    params.dt = std::isfinite(dt) ? dt : 0.0f;
+    params.decay_dt = std::max(params.dt, 0.0f);
+    params.raw = {std::clamp<std::uint64_t>(quality.substeps, 1, kMaxCount),
+                  std::min(quality.contact_iterations, kMaxCount), std::min(quality.relax_iterations, kMaxCount)};
+    params.effective = effective_quality(params.raw, has_rigid_solid, sim.particles.size());
+    params.has_rigid_solid = has_rigid_solid;
+    params.substep_dt = params.dt / static_cast<float>(params.effective.substeps);
+    params.relax_weight = 1.0f / static_cast<float>(std::max<std::uint64_t>(params.effective.relax_iterations, 1));
+    params.radial_centre = sim.world.centre();
+    params.border_op = s.border_mode <= kBorderWall ? s.border_mode : kBorderOpNone;
+    params.bounce = s.border_mode == kBorderWall && s.perfect_elasticity;
+    params.pair = {sim.world, params.bounce ? 1.0f : 0.0f, s.border_mode == kBorderWrap};
+    params.gravity_mode = s.gravity_mode;
+    params.ambient_temperature = s.ambient_temperature;
+    params.density_drag = s.density_drag;
+    return params;
+}
+
+bool particle_gravity_on(float dt) { return settings().particle_gravity != 0 && dt > 0.0f; }
+
+void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan) {
+    if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.grid, params.pair);
+}
+
+void reactions_stage(Simulation& sim, const StepParams& params) {
+    const ParticleTally tally = decay_stage(sim.particles, sim.step.spawn_list, params);
+    if (tally.live_photons > kMaxPhotons) cap_photons(sim.particles, kMaxPhotons, tally.live_photons, false);
+    chemistry_reactions_stage(sim);
+    // Chemistry converts and removes but never bonds, so the decay scan's
+    // answer still holds.
+    sim.solver.identity_map_valid = tally.any_rigid_bond;
+    if (tally.any_rigid_bond) {
+        build_identity_map(sim.particles, sim.solver.identity_map);
+        validate_bonds(sim.particles, sim.solver.identity_map);
+    }
+}
+
+void fields_stage(Simulation& sim, const StepParams& params) {
+    if (!particle_gravity_on(params.dt)) return;  // cleared by the bookkeeping scan
+    const IdentityMap* bonded = sim.solver.identity_map_valid ? &sim.solver.identity_map : nullptr;
+    compute_particle_gravity(sim.particles, sim.world, params.dt, bonded, sim.gravity_tree);
+}
+
+ParticleTally relax_stage(Simulation& sim, const StepParams& params) {
+    for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
+        relax_pass(sim.particles, sim.grid, params.pair, params.relax_weight);
+    }
+    if (params.effective.relax_iterations == 0) return ParticleTally{.known = false};
+    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+}
+
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params) {
+    const bool wrap = params.pair.wrap;
+    sim.grid.build(sim.particles, sim.world, wrap);
+    const float worst = contact_pass(sim.particles, sim.grid, params.pair);
+    const std::size_t n = sim.particles.size();
+    int extra = 0;
+    if (worst >= kHardOverlap && n < 8000) {
+        extra = n >= 4000 ? 1 : std::min(static_cast<int>(std::ceil(worst / kHardOverlap)), 5);
+    }
+    for (int k = 0; k < extra; ++k) {
+        sim.grid.build(sim.particles, sim.world, wrap);
+        contact_pass(sim.particles, sim.grid, params.pair);
+    }
+    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+}
+
+ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
+    const std::uint32_t bonds = settings().solid_bonds;
+    const float factor = bonds < kSolidBondFactors.size() ? kSolidBondFactors[bonds] : kSolidBondFactors[2];
+    structure_pass(sim.particles, sim.grid, params.pair, factor);
+    if (sim.solver.identity_map_valid) bond_pass(sim.particles, sim.solver.identity_map, params.pair, factor);
+    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+}
+
+// `tally`: what the last pass of the substeps saw (possibly unknown).
+void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally) {
+    const SimSettings& s = settings();
+    if (!tally.known || tally.any_expired) remove_expired(sim.particles);
+    sim.solver.identity_map_valid = false;  // indices may have moved
+    chemistry_post_early(sim);
+    tally = tally_particles(sim.particles);
+    if (tally.any_expired || tally.live_photons > kMaxPhotons) {
+        cap_photons(sim.particles, kMaxPhotons, tally.live_photons, true);
+    }
+    if (!(s.gravity_mode == kGravityZero && s.particle_gravity == 0)) {
+        density_swap_pass(sim.particles, sim.grid, params);
+    }
+    pressure_effects(sim.particles, params.dt, s.pressure_temp, s.pressure_prevention);
+    chemistry_post_late(sim);
+    final_compaction(sim.particles, kMaxPhotons, s.border_mode == kBorderVoid, sim.world);
+}
+
+}  // namespace
+
+QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size_t particle_count) {
+    q.substeps = std::clamp<std::uint64_t>(q.substeps, 1, kMaxCount);
+    q.contact_iterations = std::min(q.contact_iterations, kMaxCount);
+    q.relax_iterations = std::min(q.relax_iterations, kMaxCount);
+    if (has_rigid_solid) {
+        q.substeps = std::max<std::uint64_t>(q.substeps, particle_count < 4000 ? 2 : 1);
+        q.contact_iterations = std::max<std::uint64_t>(q.contact_iterations, 2);
+        q.relax_iterations = std::max<std::uint64_t>(q.relax_iterations, 2);
+    }
+    return q;
+}
+
+void step(Simulation& sim, float dt, QualityTriple quality) {
+    StageClock clock;
+    const SceneScan scan = scan_and_bookkeep(sim.particles, !particle_gravity_on(dt));
+    const StepParams params = derive_params(sim, dt, quality, scan.has_rigid_solid);
+    prep_stage(sim, params, scan);
+    clock.lap(kStagePrep);
+    reactions_stage(sim, params);
+    clock.lap(kStageReactions);
+    fields_stage(sim, params);
+    clock.lap(kStageFields);
+
+    ParticleTally tally{.known = false};
+    for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
+        integrate_stage(sim.particles, params);
+        clock.lap(kStageIntegrate);
+        interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
+                         params.raw.contact_iterations);
+        clock.lap(kStageContacts);
+        tally = relax_stage(sim, params);
+        clock.lap(kStageRelax);
+        tally = pressure_stage(sim, params);
+        clock.lap(kStagePressure);
+        if (params.has_rigid_solid) tally = structure_stage(sim, params);
+        clock.lap(kStageStructure);
+    }
+
+    post_stage(sim, params, tally);
+    clock.lap(kStagePost);
 }
 
 }  // namespace graincove

@@ -1,0 +1,351 @@
+// The App and the interactive frame loop.
+//
+// [SECTION] Cameras
+// [SECTION] Calls into other modules (stand-ins marked as such)
+// [SECTION] Frame stages
+// [SECTION] App
+// [SECTION] Entry
+
+#include "app/app.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "app/quality.h"
+#include "app/view.h"
+#include "controls/brush.h"
+#include "controls/menu_input.h"
+#include "controls/menus_draw.h"
+#include "core/settings.h"
+#include "physics/elements.h"
+#include "platform/assets.h"
+#include "rendering/hud.h"
+
+namespace graincove {
+
+using namespace platform;
+
+namespace {
+
+constexpr float kBrushRadiusMin = 6.0f;
+constexpr float kBrushRadiusMax = 640.0f;
+constexpr float kZoomInFactor = 1.12f;
+constexpr float kZoomOutFactor = 0.89285713f;  // 1 / 1.12 as stored
+constexpr std::size_t kReferenceGridLimit = 850;
+
+constexpr Color rgb255(int r, int g, int b, float a = 1.0f) {
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, a};
+}
+
+constexpr Color kClearColour = rgb255(13, 15, 18);
+constexpr Color kAreaColour = rgb255(17, 19, 23);
+constexpr Color kAreaEdgeColour = rgb255(43, 47, 54);
+constexpr Color kGridColour = rgb255(25, 28, 33, 90.0f / 255.0f);
+
+/// Brush ring colour by active tool: "Drag", "Heat", "Cool", "Mix", place.
+constexpr Color kBrushColours[5] = {
+    {0.52f, 0.82f, 1.0f, 0.32f}, {1.0f, 0.45f, 0.14f, 0.38f}, {0.43f, 0.75f, 1.0f, 0.38f},
+    {0.7f, 0.52f, 1.0f, 0.34f},  {1.0f, 1.0f, 1.0f, 0.28f},
+};
+constexpr Color kFreePlacementRing{1.0f, 0.32f, 0.32f, 0.55f};
+
+}  // namespace
+
+// =============================================================================
+// [SECTION] Cameras
+// =============================================================================
+
+namespace {
+Viewport letterbox() {
+    const SimSettings& s = settings();
+    return letterbox_viewport(screen_width(), screen_height(), s.canvas_width, s.canvas_height);
+}
+}  // namespace
+
+Camera2D world_camera(Vec2 target, float zoom) {
+    const SimSettings& s = settings();
+    Camera2D camera;
+    camera.zoom = {2.0f * zoom / s.canvas_width, 2.0f * zoom / s.canvas_height};
+    camera.target = target;
+    camera.viewport = letterbox();
+    return camera;
+}
+
+Camera2D ui_camera() {
+    const SimSettings& s = settings();
+    Camera2D camera;
+    camera.zoom = {2.0f / s.canvas_width, 2.0f / s.canvas_height};
+    camera.target = {s.canvas_width * 0.5f, s.canvas_height * 0.5f};
+    camera.viewport = letterbox();
+    return camera;
+}
+
+// =============================================================================
+// [SECTION] Calls into other modules (stand-ins marked as such)
+// =============================================================================
+// Each call site below is the one place where the frame loop hands over to
+// another module. Stand-ins keep the program usable until those modules land.
+
+namespace {
+
+// --- Click handler, brush (src/controls) ---------------------------------------
+bool call_click_handler(App& app, const FrameInput& in) {
+    return handle_interface_click(in.ui_mouse, app.menu, app.simulation);
+}
+
+void call_apply_brush(App& app, const FrameInput& in) {
+    BrushInput brush;
+    brush.pointer = in.world_mouse;
+    brush.drag = in.world_drag;
+    brush.area = in.area;
+    brush.entry = app.menu.selected_entry;
+    brush.tool = app.menu.active_tool;
+    brush.radius = app.brush_radius;
+    brush.free_placement = app.free_placement;
+    brush.left_down = is_mouse_button_down(MouseButton::Left);
+    brush.right_down = is_mouse_button_down(MouseButton::Right);
+    apply_brush(app.simulation.particles, brush);
+}
+
+// --- Particle renderer -----------------------------------------------------------
+void call_draw_particles(const App& app, const FrameInput& in) {
+    app.renderer->draw_particles(app.simulation.particles, app.faint_vapour, in.area, app.camera_target,
+                                 app.camera_zoom, app.render_mode);
+}
+
+// --- Hover pick --------------------------------------------------------------------
+std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in) {
+    return pick_particle(app.simulation.particles, app.simulation.grid, in.world_mouse, in.area);
+}
+
+// --- Statistics panel and HUD ------------------------------------------------------
+void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
+    const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
+    draw_particle_statistics(particle);
+    draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode);
+}
+
+// --- Settings menu and palette (src/controls) ----------------------------------
+void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse); }
+
+// --- Benchmark (stand-in until the benchmark lands) ----------------------------
+// Reads the benchmark options and, when they ask for one, runs it and
+// returns true. Until then no option asks for one.
+bool call_benchmark(App&, int, char**) { return false; }
+
+// =============================================================================
+// [SECTION] Frame stages
+// =============================================================================
+
+void apply_world_camera(App& app) { set_camera(world_camera(app.camera_target, app.camera_zoom)); }
+
+Vec2 to_world(const App& app, Vec2 screen) {
+    return screen_to_world(world_camera(app.camera_target, app.camera_zoom), screen);
+}
+
+// Steps 1 to 12: camera, pointer, pan, menu hover, keys, wheel, frame rate.
+void read_camera_and_input(App& app, FrameInput& in) {
+    const SimSettings& s = settings();
+    float zmax = max_zoom(s.canvas_width, s.canvas_height);
+    if (std::isnan(app.camera_zoom)) app.camera_zoom = 1.0f;
+    app.camera_zoom = std::clamp(app.camera_zoom, kMinZoom, zmax);
+    apply_world_camera(app);
+
+    in.frame_time = get_frame_time();
+    in.mouse = mouse_position();
+    in.ui_scale = current_ui_scale();
+    in.ui_mouse = screen_to_world(ui_camera(), in.mouse);
+    Vec2 previous_world_mouse = to_world(app, app.last_mouse);
+    in.world_mouse = to_world(app, in.mouse);
+
+    if (is_mouse_button_down(MouseButton::Middle) && !is_mouse_button_pressed(MouseButton::Middle)) {
+        app.camera_target -= in.world_mouse - previous_world_mouse;
+        in.world_mouse = to_world(app, in.mouse);
+        apply_world_camera(app);
+    }
+
+    app.last_mouse = in.mouse;
+    in.world_drag = in.world_mouse - app.last_mouse_world;
+
+    update_menu_hover(app.menu, in.ui_mouse, in.ui_scale);
+
+    if (is_key_pressed(Key::Space)) app.paused = !app.paused;
+    if (is_key_pressed(Key::R)) app.free_placement = !app.free_placement;
+    if (is_key_pressed(Key::F5)) app.faint_vapour = !app.faint_vapour;
+    if (is_key_pressed(Key::F11)) {
+        app.fullscreen = !app.fullscreen;
+        set_fullscreen(app.fullscreen);
+    }
+
+    float w = mouse_wheel().y;
+    if (w != 0.0f) {
+        if (is_key_down(Key::LeftShift) || is_key_down(Key::RightShift)) {
+            float f = 1.0f + std::min(std::max(std::abs(w), 1.0f) * 0.08f, 0.45f);
+            if (w < 0.0f) f = 1.0f / f;
+            app.brush_radius = std::min(kBrushRadiusMax, std::max(kBrushRadiusMin, app.brush_radius * f));
+        } else {
+            float factor = w > 0.0f ? kZoomInFactor : kZoomOutFactor;
+            app.camera_zoom = std::min(zmax, std::max(kMinZoom, app.camera_zoom * factor));
+            Vec2 after = to_world(app, in.mouse);
+            app.camera_target += in.world_mouse - after;
+            in.world_mouse = to_world(app, in.mouse);
+            apply_world_camera(app);
+            in.world_drag = in.world_mouse - app.last_mouse_world;
+        }
+    }
+
+    if (is_key_pressed(Key::Digit1)) app.render_mode = 0;
+    if (is_key_pressed(Key::Digit2)) app.render_mode = 1;
+    if (is_key_pressed(Key::Digit3)) app.render_mode = 2;
+
+    app.last_mouse_world = in.world_mouse;
+
+    int fps = get_fps();
+    runtime().measured_fps = fps < 1 ? 60.0f : static_cast<float>(fps);
+}
+
+// Steps 13 to 18: "Clear", over-interface test, latch, preset, click handler.
+void handle_interface(App& app, FrameInput& in) {
+    bool pressed = is_mouse_button_pressed(MouseButton::Left);
+    float k = in.ui_scale;
+    if (pressed && clear_button_rect(k).contains(in.ui_mouse)) {
+        app.simulation.clear();
+        app.step_accumulator = 0.0f;
+        in.consumed = true;
+    }
+
+    in.over_ui = over_ui(app.menu, in.ui_mouse, settings().canvas_width, settings().canvas_height, k);
+
+    if (!is_mouse_button_down(MouseButton::Left)) {
+        app.interface_press_latch = false;
+    } else if (pressed && in.over_ui) {
+        app.interface_press_latch = true;
+    }
+
+    if (pressed) in.preset = preset_at(app.menu, in.ui_mouse, k).value_or(-1);
+
+    if (pressed && !in.consumed) in.consumed = call_click_handler(app, in);
+
+    if (in.preset >= 0) {
+        // The click handler built the scene (and may have changed the canvas):
+        // show the whole new canvas.
+        app.step_accumulator = 0.0f;
+        const SimSettings& s = settings();
+        float cw = s.canvas_width, ch = s.canvas_height;
+        app.camera_target = {cw * 0.5f, ch * 0.5f};
+        if (in.preset == 0) {
+            app.camera_zoom = 1.0f;
+        } else {
+            float visible = std::min(ch - bottom_panel_height(current_ui_scale()), 8640.0f);
+            app.camera_zoom = std::min(max_zoom(cw, ch), std::max(1.0f, ch / visible));
+        }
+        apply_world_camera(app);
+        in.world_mouse = to_world(app, in.mouse);
+        app.last_mouse_world = in.world_mouse;
+        in.world_drag = {};
+    }
+}
+
+// Steps 19 to 22: brush and fixed steps.
+void run_steps(App& app, FrameInput& in) {
+    in.area = current_simulation_area();
+    double t0 = get_time();
+    int limit = step_limit(runtime().measured_fps, settings().cull_physics);
+    StepPlan plan = plan_frame_steps(app.paused, in.frame_time, app.step_accumulator, limit);
+    app.step_accumulator = plan.accumulator;
+    if (plan.due > 0 && !in.over_ui && !in.consumed && !app.interface_press_latch) call_apply_brush(app, in);
+    for (int i = 0; i < plan.steps; ++i) choose_quality_and_step(app.simulation, in.area, kStepDt);
+    in.simulation_ms = static_cast<float>((get_time() - t0) * 1000.0);
+}
+
+void draw_simulation_area(const App& app, const Rect& a) {
+    draw_rectangle(a.x, a.y, a.w, a.h, kAreaColour);
+    draw_line(a.x, a.h - 0.5f, a.w, a.h - 0.5f, 2.0f, kAreaEdgeColour);
+    if (app.simulation.count() > kReferenceGridLimit) return;
+    for (float x = 0.0f; x < a.w; x += 48.0f) draw_line(x, 0.0f, x, a.h, 1.0f, kGridColour);
+    for (float y = 0.0f; y < a.h; y += 48.0f) draw_line(0.0f, y, a.w, y, 1.0f, kGridColour);
+}
+
+void draw_brush_cursor(const App& app, const FrameInput& in) {
+    if (!in.area.contains(in.world_mouse)) return;
+    std::size_t tool = std::min<std::size_t>(app.menu.active_tool, kToolPlace);
+    draw_circle_lines(in.world_mouse.x, in.world_mouse.y, app.brush_radius, 2.0f, kBrushColours[tool]);
+    if (tool == kToolPlace && app.free_placement)
+        draw_circle_lines(in.world_mouse.x, in.world_mouse.y, app.brush_radius + 3.0f, 1.5f, kFreePlacementRing);
+}
+
+void draw_pause_overlay(float k) {
+    float cw = settings().canvas_width;
+    std::uint16_t title_size = ui_font_size(30, k);
+    TextDimensions title = measure_text("PAUSED", title_size);
+    float baseline = 36 * k + 32 * k;
+    draw_text("PAUSED", (cw - title.width) / 2, baseline, title_size, {1, 1, 1, 0.85f});
+    std::uint16_t hint_size = ui_font_size(16, k);
+    TextDimensions hint = measure_text("Space to resume", hint_size);
+    draw_text("Space to resume", (cw - hint.width) / 2, baseline + title.height + 3 * k, hint_size, {1, 1, 1, 0.55f});
+}
+
+// Steps 23 to 29.
+void draw_frame(App& app, const FrameInput& in) {
+    clear_background(kClearColour);
+    apply_world_camera(app);
+    draw_simulation_area(app, in.area);
+    call_draw_particles(app, in);
+    draw_brush_cursor(app, in);
+
+    std::optional<std::size_t> hovered = call_hover_pick(app, in);
+
+    set_camera(ui_camera());
+    call_statistics_and_hud(app, in, hovered);
+    call_draw_menus(app, in);
+    if (app.paused) draw_pause_overlay(in.ui_scale);
+}
+
+}  // namespace
+
+// =============================================================================
+// [SECTION] App
+// =============================================================================
+
+App::App() : simulation(kMaxParticles) {
+    set_drawcall_buffer_capacity(65537, 98305);
+    renderer = std::make_unique<Renderer>();
+    std::optional<Image> logo_image = decode_png(assets::logo_png_for_texture());
+    if (!logo_image) fatal("graincove logo must decode");
+    logo = load_texture(*logo_image);
+    set_texture_filter_nearest(logo);
+
+    menu.slots = initial_menu_slots();
+    const SimSettings& s = settings();
+    camera_target = {s.canvas_width * 0.5f, s.canvas_height * 0.5f};
+    last_mouse = mouse_position();
+    last_mouse_world = to_world(*this, last_mouse);
+}
+
+void App::frame() {
+    runtime().screen_height = screen_height();
+    FrameInput in;
+    read_camera_and_input(*this, in);
+    handle_interface(*this, in);
+    run_steps(*this, in);
+    draw_frame(*this, in);
+}
+
+// =============================================================================
+// [SECTION] Entry
+// =============================================================================
+
+int run_app(int argc, char** argv) {
+    runtime().screen_height = screen_height();
+    App app;
+    if (call_benchmark(app, argc, argv)) return 0;
+    while (!window_should_close()) {
+        app.frame();
+        next_frame();
+    }
+    return 0;
+}
+
+}  // namespace graincove

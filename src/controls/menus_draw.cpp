@@ -1,0 +1,240 @@
+#include "controls/menus_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "app/view.h"
+#include "controls/brush.h"
+#include "controls/menu_model.h"
+#include "core/settings.h"
+#include "physics/elements.h"
+#include "physics/palette.h"
+
+namespace graincove {
+
+namespace {
+
+using platform::Color;
+
+constexpr Color kPanelFill{0.07f, 0.08f, 0.10f, 0.94f};
+constexpr Color kPanelOutline{0.30f, 0.33f, 0.38f, 1.0f};
+constexpr Color kStripFill{0.05f, 0.06f, 0.07f, 0.78f};
+constexpr Color kButtonFill{0.15f, 0.17f, 0.20f, 0.96f};
+constexpr Color kButtonHover{0.25f, 0.28f, 0.33f, 1.0f};
+constexpr Color kButtonCurrent{0.16f, 0.36f, 0.58f, 1.0f};
+constexpr Color kButtonOutline{0.38f, 0.42f, 0.48f, 1.0f};
+constexpr Color kHighlightOutline{0.95f, 0.97f, 1.0f, 1.0f};
+constexpr Color kText{0.93f, 0.95f, 0.97f, 1.0f};
+constexpr Color kDarkText{0.06f, 0.07f, 0.08f, 1.0f};
+
+Color from_rgb(std::uint32_t rgb) {
+    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+Color lighten(Color c, float amount) {
+    return {c.r + (1.0f - c.r) * amount, c.g + (1.0f - c.g) * amount, c.b + (1.0f - c.b) * amount, c.a};
+}
+
+// Dark text on light fills, light text on dark ones.
+Color text_on(Color fill) {
+    const float luminance = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
+    return luminance > 0.55f ? kDarkText : kText;
+}
+
+// Largest font size up to `preferred` at which `text` fits `max_width`.
+std::uint16_t fitting_font_size(std::string_view text, float max_width, float preferred, float smallest) {
+    float size = std::max(smallest, std::floor(preferred));
+    for (int tries = 0; tries < 24 && size > smallest; ++tries) {
+        const float w = platform::measure_text(text, static_cast<std::uint16_t>(size)).width;
+        if (w <= max_width) break;
+        size = std::max(smallest, std::floor(std::min(size - 1.0f, size * max_width / w)));
+    }
+    return static_cast<std::uint16_t>(std::clamp(size, 1.0f, 65535.0f));
+}
+
+// Text centred in `r`: on one line when it fits at a readable size, else
+// broken at the space nearest its middle into two larger lines.
+void draw_centred_label(std::string_view text, const Rect& r, float k, float preferred, Color colour) {
+    const float pad = 3.0f * k;
+    const float max_width = r.w - 2.0f * pad;
+    const float smallest = std::max(6.0f, 7.0f * k);
+    const std::uint16_t size = fitting_font_size(text, max_width, preferred * k, smallest);
+
+    const std::size_t middle = text.size() / 2;
+    const std::size_t before = text.rfind(' ', middle);
+    const std::size_t after = text.find(' ', middle);
+    std::size_t split = std::string_view::npos;
+    if (before != std::string_view::npos && after != std::string_view::npos) {
+        split = (middle - before <= after - middle) ? before : after;
+    } else {
+        split = before != std::string_view::npos ? before : after;
+    }
+    if (static_cast<float>(size) < 0.8f * preferred * k && split != std::string_view::npos) {
+        const std::string_view first = text.substr(0, split);
+        const std::string_view second = text.substr(split + 1);
+        // Cap height is about 0.73 of the font size; two lines and a gap of
+        // 0.35 cap heights must fit inside the button.
+        const float tallest = (r.h - 2.0f * k) / (2.35f * 0.73f);
+        const float two_line_preferred = std::min(preferred * k, tallest);
+        const std::uint16_t two = std::min(fitting_font_size(first, max_width, two_line_preferred, smallest),
+                                           fitting_font_size(second, max_width, two_line_preferred, smallest));
+        if (two > size) {
+            const float cap = platform::measure_text("H", two).offset_y;
+            const float gap = 0.35f * cap;
+            const float baseline = r.y + (r.h - (2.0f * cap + gap)) / 2.0f + cap;
+            const float w1 = platform::measure_text(first, two).width;
+            const float w2 = platform::measure_text(second, two).width;
+            platform::draw_text(first, r.x + (r.w - w1) / 2.0f, baseline, two, colour);
+            platform::draw_text(second, r.x + (r.w - w2) / 2.0f, baseline + cap + gap, two, colour);
+            return;
+        }
+    }
+
+    const platform::TextDimensions d = platform::measure_text(text, size);
+    // Centre on the cap height of a reference string, so labels with and
+    // without descenders sit on one line.
+    const platform::TextDimensions ref = platform::measure_text("H", size);
+    const float x = r.x + (r.w - d.width) / 2.0f;
+    const float baseline = r.y + (r.h + ref.offset_y) / 2.0f;
+    platform::draw_text(text, x, baseline, size, colour);
+}
+
+struct ButtonLook {
+    Color fill = kButtonFill;
+    bool current = false;  ///< the current value, chosen tab or selected entry
+    bool hovered = false;
+};
+
+void draw_button(std::string_view label, const Rect& r, float k, float font, ButtonLook look) {
+    Color fill = look.fill;
+    if (look.hovered) fill = lighten(fill, 0.18f);
+    platform::draw_rectangle(r.x, r.y, r.w, r.h, fill);
+    if (look.current) {
+        platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 2.5f * k, kHighlightOutline);
+    } else {
+        platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, look.hovered ? kHighlightOutline : kButtonOutline);
+    }
+    draw_centred_label(label, r, k, font, text_on(fill));
+}
+
+void draw_panel(const Rect& r, float k) {
+    platform::draw_rectangle(r.x, r.y, r.w, r.h, kPanelFill);
+    platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, kPanelOutline);
+}
+
+// Menu button fill: blue for the current value, lighter under the pointer.
+ButtonLook menu_look(bool current, bool hovered) {
+    return {current ? kButtonCurrent : (hovered ? kButtonHover : kButtonFill), current, hovered};
+}
+
+// -----------------------------------------------------------------------------
+// Top strip, menus, title
+// -----------------------------------------------------------------------------
+
+void draw_top_strip(const platform::Texture2D& logo, const MenuState& state, Vec2 mouse, float W, float k) {
+    const Rect strip = top_strip_rect(W, k);
+    platform::draw_rectangle(strip.x, strip.y, strip.w, strip.h, kStripFill);
+
+    const Rect settings_button = settings_button_rect(k);
+    const Rect clear_button = clear_button_rect(k);
+    const Rect presets_button = presets_button_rect(k);
+    draw_button("Settings", settings_button, k, 16, menu_look(state.menu_bar_open, settings_button.contains(mouse)));
+    draw_button("Clear", clear_button, k, 16, menu_look(false, clear_button.contains(mouse)));
+    draw_button("Presets", presets_button, k, 16, menu_look(state.presets_open, presets_button.contains(mouse)));
+
+    const Rect logo_box = logo_rect(k);
+    if (logo.id != 0) platform::draw_texture(logo, logo_box.x, logo_box.y, logo_box.w, logo_box.h);
+    const auto title_size = static_cast<std::uint16_t>(std::max(10.0f, std::round(20.0f * k)));
+    const platform::TextDimensions ref = platform::measure_text("H", title_size);
+    platform::draw_text("graincove", logo_box.x + logo_box.w + 8.0f * k, logo_box.y + (logo_box.h + ref.offset_y) / 2.0f,
+                        title_size, kText);
+}
+
+void draw_settings_menu(const MenuState& state, Vec2 mouse, float k) {
+    draw_panel(settings_panel_rect(k), k);
+    for (int i = 0; i < kSettingsMenuCount; ++i) {
+        const Rect r = settings_item_rect(i, k);
+        const bool open = state.open_menu == i;
+        draw_button(settings_item_label(i, state), r, k, 16, menu_look(false, open || r.contains(mouse)));
+    }
+    if (state.open_menu >= kSettingsMenuCount) return;
+    const int menu = state.open_menu;
+    draw_panel(submenu_panel_rect(menu, k), k);
+    const SettingsMenu& m = settings_menu(menu);
+    for (int i = 0; i < static_cast<int>(m.entries.size()); ++i) {
+        const Rect r = submenu_entry_rect(menu, i, k);
+        draw_button(m.entries[static_cast<std::size_t>(i)].label, r, k, 16,
+                    menu_look(is_current_choice(menu, i, state), r.contains(mouse)));
+    }
+}
+
+void draw_presets_menu(Vec2 mouse, float k) {
+    draw_panel(presets_panel_rect(k), k);
+    for (int i = 0; i < kPresetCount; ++i) {
+        const Rect r = preset_item_rect(i, k);
+        draw_button(kPresetNames[static_cast<std::size_t>(i)], r, k, 16, menu_look(false, r.contains(mouse)));
+    }
+}
+
+// -----------------------------------------------------------------------------
+// Palette
+// -----------------------------------------------------------------------------
+
+bool is_selected(const PaletteEntry& entry, const MenuState& state) {
+    if (entry.is_tool()) return state.active_tool == entry.tool;
+    const PaletteEntry& s = state.selected_entry;
+    return state.active_tool == kToolPlace && s.element == entry.element && s.label == entry.label &&
+           s.spawn_temperature == entry.spawn_temperature;
+}
+
+Color entry_fill(const PaletteEntry& entry, std::uint32_t category_colour) {
+    if (entry.is_tool()) return from_rgb(category_colour);
+    const Colour c = element_colour(entry.element, state_for(entry.element, spawn_temperature(entry)));
+    // Gases are faint in the scene; the button shows their hue at full strength.
+    return {c.r, c.g, c.b, 1.0f};
+}
+
+void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+    const Rect panel = bottom_panel_rect(W, H, k);
+    platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, kStripFill);
+    platform::draw_line(panel.x, panel.y, panel.x + panel.w, panel.y, 1.0f * k, kPanelOutline);
+
+    const int phase = palette_phase(state);
+    const PaletteLayout layout = palette_layout(W, H, k, phase, state.palette_category);
+    for (int i = 0; i < kPhaseCount; ++i) {
+        const Rect& r = layout.tabs[static_cast<std::size_t>(i)];
+        const PhaseInfo& info = phase_info(i);
+        draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == phase, r.contains(mouse)});
+    }
+    const PhaseInfo& p = phase_info(phase);
+    const int chosen = std::min<int>(state.palette_category, layout.category_count - 1);
+    for (int i = 0; i < layout.category_count; ++i) {
+        const Rect& r = layout.categories[static_cast<std::size_t>(i)];
+        const CategoryInfo& info = category_info(p.categories[static_cast<std::size_t>(i)]);
+        draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
+    }
+    const CategoryInfo& category = category_info(palette_category(state));
+    for (int i = 0; i < layout.entry_count; ++i) {
+        const Rect& r = layout.entries[static_cast<std::size_t>(i)];
+        const PaletteEntry& entry = category.entries[static_cast<std::size_t>(i)];
+        draw_button(entry.label, r, k, 16, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
+    }
+}
+
+}  // namespace
+
+void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse) {
+    const SimSettings& s = settings();
+    const float W = s.canvas_width;
+    const float H = s.canvas_height;
+    const float k = current_ui_scale();
+    draw_palette(state, ui_mouse, W, H, k);
+    draw_top_strip(logo, state, ui_mouse, W, k);
+    if (state.menu_bar_open) draw_settings_menu(state, ui_mouse, k);
+    if (state.presets_open) draw_presets_menu(ui_mouse, k);
+}
+
+}  // namespace graincove

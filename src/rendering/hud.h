@@ -1,0 +1,82 @@
+#pragma once
+// Interface drawn over the particles each frame: the hover pick, the
+// "Particle Statistics" panel (top left) and the heads-up display (top
+// right). Texts and layouts are pure functions; the draw functions measure,
+// lay out and draw with them under the UI camera (canvas units).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/grid.h"
+#include "core/particle.h"
+#include "core/rect.h"
+#include "core/vec2.h"
+
+namespace graincove {
+
+// =============================================================================
+// Hover pick
+// =============================================================================
+
+/// Index of the particle whose displayed disc (wrap copies included) holds
+/// `mouse_world` with the closest centre; ties keep the first found. Reads
+/// the 5 x 5 cells around the mouse when `grid` was built for this particle
+/// count, else scans every particle.
+std::optional<std::size_t> pick_particle(std::span<const Particle> particles, const SpatialGrid& grid,
+                                         Vec2 mouse_world, const Rect& world);
+
+// =============================================================================
+// Texts
+// =============================================================================
+
+/// "Material: ", "Temperature: ", "Pressure: " rows for a particle or none.
+std::array<std::string, 3> statistics_rows(const Particle* hovered);
+
+/// "Particles: ", "FPS: ", "Sim: ", "Render: ", "Element: " rows.
+/// `hovered_element` 90 (or any byte past the catalogue) means none.
+std::array<std::string, 5> hud_rows(std::size_t particle_count, int fps, float sim_ms, Element hovered_element,
+                                    std::uint8_t render_mode);
+
+/// max(10, round(n x k)), capped at 65535.
+std::uint16_t ui_font_size(float n, float k);
+
+// =============================================================================
+// Layout
+// =============================================================================
+
+/// Measured size of one line of text.
+struct TextSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+struct StatisticsLayout {
+    Rect panel;
+    Vec2 title;                   ///< x and baseline of the title
+    std::array<Vec2, 3> rows{};   ///< x and baseline of each row
+};
+
+struct HudLayout {
+    Rect panel;
+    std::array<Vec2, 5> rows{};   ///< x and baseline of each row
+};
+
+/// Panel in the top-left corner at UI scale `k`.
+StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, 3>& rows, float k);
+/// Panel in the top-right corner of a canvas `canvas_width` wide at UI scale `k`.
+HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, float k);
+
+// =============================================================================
+// Drawing (needs the window; UI camera current)
+// =============================================================================
+
+/// The "Particle Statistics" panel; drawn also when nothing is hovered.
+void draw_particle_statistics(const Particle* hovered);
+/// The HUD; `hovered_element` 90 when none.
+void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode);
+
+}  // namespace graincove

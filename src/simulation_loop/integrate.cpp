@@ -1,0 +1,64 @@
+// The "integrate" stage: per particle, in array order, temperature and state,
+// density drag, chemistry levels, single-particle reactions, motion, border.
+#include <algorithm>
+#include <cmath>
+
+#include "physics/elements.h"
+#include "reactions/chemistry.h"
+#include "simulation_loop/element_traits.h"
+#include "simulation_loop/gravity.h"
+#include "simulation_loop/heat.h"
+#include "simulation_loop/stages.h"
+
+namespace graincove {
+
+namespace {
+
+constexpr float kDragRate = 0.75f;         // per second at unit drag factor
+constexpr float kDragMassUnit = 0.05f;     // mass of drag factor 1
+constexpr float kWetnessDrying = 0.08f;    // per second
+constexpr float kCorrosionFading = 0.0008f;
+
+void update_levels(Particle& p, bool granular, float dt) {
+    if (granular) {
+        p.level_a = std::clamp(p.level_a - kWetnessDrying * dt, 0.0f, 1.0f);
+    } else {
+        p.level_a = 0.0f;
+    }
+    if (p.element == el::Acid) {
+        p.level_b = 0.0f;
+    } else {
+        p.level_b = std::max(p.level_b - kCorrosionFading * dt, 0.0f);
+    }
+}
+
+}  // namespace
+
+void integrate_stage(std::span<Particle> particles, const StepParams& params) {
+    const float dt = params.substep_dt;
+    const Rect& world = params.pair.world;
+    for (Particle& p : particles) {
+        const bool was_solid = p.state == MatterState::Solid;
+        const ElementTraits& t = traits(p.element);
+        p.temperature = std::min(p.temperature, t.temperature_cap);
+        p.state = state_from_traits(t, p.temperature);
+        if (params.density_drag) {
+            const float d = std::clamp(p.mass / kDragMassUnit, 0.05f, 8.0f);
+            p.velocity *= std::exp(-kDragRate * dt * d);
+        }
+        if (t.fast) {
+            p.position += p.velocity * dt;
+            apply_border(p, world, params.border_op, params.bounce);
+            continue;
+        }
+        update_levels(p, t.granular, dt);
+        cool_flames(p, dt);
+        // A particle already marked for removal takes part in no new reaction.
+        const bool reacted = p.expired == 0 && react_single(p);
+        finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid);
+        move_particle(p, params.gravity_mode, params.radial_centre, dt);
+        apply_border(p, world, params.border_op, params.bounce);
+    }
+}
+
+}  // namespace graincove
