@@ -98,10 +98,10 @@ float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, 
     return resolve(particles[i], particles[j], ctx);
 }
 
-float contact_pass(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx) {
+float contact_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
     Particle* const ps = particles.data();
     float largest = 0.0f;
-    sweep_pairs(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+    sweep_pairs<ContactReach>(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
         const float ratio = resolve(ps[i], ps[j], ctx);
         if (ratio > largest) largest = ratio;  // NaN never wins
     });

@@ -168,23 +168,29 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
 // so that the sweep's loop around the shortcut stays small.
 [[gnu::noinline]] void interact_near(Particle& a, Particle& b, Vec2 d, float d2, float sum, const PairContext& ctx,
                                      float scale, float setting) {
-    // 3. Reach.
+    // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
     const float contact = contact_distance(a, b);
-    const float pressure_r = pressure_reach(a, b, contact);
-    float reach = std::max(3.0f * sum, pressure_r);
-    if ((element_is_granular(a.element) && b.state == MatterState::Molten && element_is_watery(b.element)) ||
-        (element_is_granular(b.element) && a.state == MatterState::Molten && element_is_watery(a.element))) {
-        reach = std::max(reach, 1.75f * sum);
-    }
     const bool same = a.element == b.element;
-    if (same) {
-        if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
-            reach = std::max(reach, (element_is_watery(a.element) ? 2.45f : 2.2f) * contact);
-        } else if (is_solid(a) && is_solid(b)) {
-            reach = std::max(reach, reach_factor(a, b) * contact);
+    float pressure_r = -1.0f;  // computed on first use
+    auto pressure_reach_of_pair = [&] {
+        if (pressure_r < 0.0f) pressure_r = pressure_reach(a, b, contact);
+        return pressure_r;
+    };
+    if (d2 > 9.0f * sum * sum) {
+        float reach = pressure_reach_of_pair();
+        if ((element_is_granular(a.element) && b.state == MatterState::Molten && element_is_watery(b.element)) ||
+            (element_is_granular(b.element) && a.state == MatterState::Molten && element_is_watery(a.element))) {
+            reach = std::max(reach, 1.75f * sum);
         }
+        if (same) {
+            if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
+                reach = std::max(reach, (element_is_watery(a.element) ? 2.45f : 2.2f) * contact);
+            } else if (is_solid(a) && is_solid(b)) {
+                reach = std::max(reach, reach_factor(a, b) * contact);
+            }
+        }
+        if (d2 > reach * reach) return;
     }
-    if (d2 > reach * reach) return;
 
     // 4.
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
@@ -215,7 +221,6 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
     }
     const float w = w_a + w_b;
     if (w <= 0.0001f) return;
-    const Strengths strengths = pair_strengths(a, b);
 
     if (is_solid(a) && is_solid(b)) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
@@ -223,9 +228,9 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
         if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
         const bool hot_a = !element_is_fast(a.element) && a.temperature > kHotThreshold;
         const bool hot_b = !element_is_fast(b.element) && b.temperature > kHotThreshold;
-        if ((hot_a || hot_b) && r < pressure_r) {
+        if ((hot_a || hot_b) && r < pressure_reach_of_pair()) {
             const float q = (pressure_r - r) / pressure_r;
-            const float push = scale * strengths.pressure * q;
+            const float push = scale * pair_strengths(a, b).pressure * q;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
         }
@@ -233,6 +238,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
         if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
     } else {
         // 7. Fluids and mixed pairs.
+        const Strengths strengths = pair_strengths(a, b);
         if (r < contact) {
             const float overlap = contact - r;
             const Shares shares = correction_shares(a, b, -n, w_a, w_b, ctx);
@@ -247,7 +253,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
             a.velocity -= n * (w_a * f);
             b.velocity += n * (w_b * f);
         }
-        if (r < pressure_r) {
+        if (r < pressure_reach_of_pair()) {
             const float q = clamped((pressure_r - r) / pressure_r, 0.0f, 1.0f);
             const float push = scale * strengths.pressure * q;
             a.velocity -= n * (w_a * push);
@@ -310,7 +316,7 @@ void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const Pa
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
         grid.build(particles, ctx.world, ctx.wrap);
-        sweep_pairs(particles, grid, ctx,
+        sweep_pairs<EveryPair>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }
 }
