@@ -316,7 +316,7 @@ void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const Pa
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
         grid.build(particles, ctx.world, ctx.wrap);
-        sweep_pairs<EveryPair>(particles, grid, ctx,
+        sweep_pairs<InteractionReach>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }
 }
