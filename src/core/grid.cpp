@@ -141,6 +141,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     const std::size_t stride = static_cast<std::size_t>(columns_);
 
     for (std::size_t i = 0; i < n; ++i) {
+        prefetch_ahead(particles, i);
         const Particle& p = particles[i];
         const std::uint8_t bits = kElementBits[p.element];
         presence |= bits;

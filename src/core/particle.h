@@ -79,4 +79,16 @@ struct alignas(64) Particle {
 static_assert(sizeof(Particle) == 256, "Particle layout: 64 hot bytes, 64 chemistry bytes, 128 bond bytes");
 static_assert(offsetof(Particle, pressure) == 64, "hot fields must fill exactly the first cache line");
 
+/// Walks over the array read one 256-byte record per particle: at that
+/// stride the hardware prefetcher stops at every page boundary, so a pass
+/// asks for the line it reads (`offset` bytes into the record) of a
+/// particle a few pages ahead itself.
+inline constexpr std::size_t kPrefetchDistance = 48;
+template <class ParticleArray>
+inline void prefetch_ahead(const ParticleArray& particles, std::size_t i, std::size_t offset = 0) {
+    if (i + kPrefetchDistance < particles.size()) {
+        __builtin_prefetch(reinterpret_cast<const char*>(&particles[i + kPrefetchDistance]) + offset);
+    }
+}
+
 }  // namespace graincove

@@ -19,7 +19,10 @@ namespace graincove {
 
 void record_positions(std::span<const Particle> particles, std::vector<Vec2>& positions) {
     positions.resize(particles.size());
-    for (std::size_t i = 0; i < particles.size(); ++i) positions[i] = particles[i].position;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        positions[i] = particles[i].position;
+    }
 }
 
 void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> start, const StepParams& params) {
@@ -29,6 +32,7 @@ void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> 
     const float w = params.pair.world.w;
     const float h = params.pair.world.h;
     for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
         Particle& p = particles[i];
         Vec2 correction = p.position - start[i];
         if (wrap) {  // a jump across the seam is no correction

@@ -116,7 +116,9 @@ void apply_border_all(std::span<Particle> particles, const Rect& world, std::uin
 ParticleTally border_pass(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce) {
     if (mode != kBorderOpWrap && mode != kBorderOpWall) return ParticleTally{.known = false};
     ParticleTally t;
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
         apply_border(p, world, mode, bounce);
         t.any_expired |= p.expired != 0;
         t.live_photons += (p.element == el::Photon && p.expired == 0) ? 1 : 0;

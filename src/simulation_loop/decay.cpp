@@ -38,7 +38,9 @@ ParticleTally decay_stage(std::vector<Particle>& particles, std::vector<Particle
     const float dt = params.decay_dt;
     spawn_list.clear();
     ParticleTally tally;
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
         if (p.expired != 0) {
             tally.any_expired = true;
             continue;

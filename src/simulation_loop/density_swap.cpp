@@ -41,7 +41,9 @@ FluidMasses fluid_masses(std::span<const Particle> particles) {
     FluidMasses f;
     bool have_previous = false;
     float previous = 0.0f;
-    for (const Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
         if (!fluid_like(p)) continue;
         if (have_previous) {
             if (!(std::fabs(p.mass - previous) <= 0.0001f)) f.all_equal = false;

@@ -37,7 +37,9 @@ void update_levels(Particle& p, bool granular, float dt) {
 void integrate_stage(std::span<Particle> particles, const StepParams& params) {
     const float dt = params.substep_dt;
     const Rect& world = params.pair.world;
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
         const bool was_solid = p.state == MatterState::Solid;
         const ElementTraits& t = traits(p.element);
         p.temperature = std::min(p.temperature, t.temperature_cap);

@@ -28,7 +28,9 @@ void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pre
                                                                      : kPressureTempFactors[2];
     const float loaded_step = std::min(1.0f, kLoadedRate * decay_dt);
     const float unloaded_step = std::min(1.0f, kUnloadedRate * decay_dt);
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
         const float s = p.impact_stress;
         float target = 1.0f;
         float step = unloaded_step;

@@ -16,6 +16,7 @@ template <typename Keep>
 void compact(std::vector<Particle>& particles, Keep keep) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
         if (!keep(particles[i])) continue;
         if (out != i) particles[out] = particles[i];
         ++out;
@@ -27,7 +28,9 @@ void compact(std::vector<Particle>& particles, Keep keep) {
 
 ParticleTally tally_particles(std::span<const Particle> particles) {
     ParticleTally t;
-    for (const Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
         t.any_expired |= p.expired != 0;
         t.live_photons += (p.element == el::Photon && p.expired == 0) ? 1 : 0;
     }
@@ -57,7 +60,9 @@ void cap_photons(std::vector<Particle>& particles, std::size_t limit, std::size_
 void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world) {
     std::size_t photons = 0;
     bool any_removal = false;
-    for (const Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
         const bool live = p.expired == 0;
         photons += (live && p.element == el::Photon) ? 1 : 0;
         any_removal |= !live || (void_border && !world.contains(p.position));

@@ -60,7 +60,9 @@ struct SceneScan {
 // is all the fields stage would do.
 SceneScan scan_and_bookkeep(std::span<Particle> particles, bool clear_particle_gravity) {
     SceneScan scan;
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
         p.impact_stress = 0.0f;
         if (p.cooldown != 0) --p.cooldown;
         if (p.age != 0xFFFFFFFFu) ++p.age;

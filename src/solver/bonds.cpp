@@ -212,7 +212,11 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
 // =============================================================================
 
 void validate_bonds(std::span<Particle> particles, const IdentityMap& map) {
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        prefetch_ahead(particles, i, offsetof(Particle, bonds));
+        prefetch_ahead(particles, i, offsetof(Particle, bonds) + 64);
+        Particle& p = particles[i];
         for (int s = 0; s < kBondSlots; ++s) {
             Bond& bond = p.bonds[s];
             if (bond.partner_id == 0) continue;
@@ -328,7 +332,11 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
 
 void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
     const float fraction = clamped(bond_factor, 0.0f, 1.0f);  // NaN gives 0
-    for (Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        prefetch_ahead(particles, i, offsetof(Particle, bonds));
+        prefetch_ahead(particles, i, offsetof(Particle, bonds) + 64);
+        Particle& p = particles[i];
         for (int s = 0; s < kBondSlots; ++s) {
             const Bond bond = p.bonds[s];
             if (bond.partner_id <= p.id) continue;  // each bond once, from its lower-id side

@@ -22,7 +22,9 @@ void IdentityMap::assign(std::span<const Particle> particles) {
     }
     std::uint64_t lo = particles[0].id;
     std::uint64_t hi = lo;
-    for (const Particle& p : particles) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
         lo = std::min(lo, p.id);
         hi = std::max(hi, p.id);
     }
@@ -37,6 +39,7 @@ void IdentityMap::assign(std::span<const Particle> particles) {
         direct_ = true;
         base_ = lo;
         for (std::size_t i = 0; i < particles.size(); ++i) {
+            prefetch_ahead(particles, i);
             Entry& e = entries_[static_cast<std::size_t>(particles[i].id - lo)];
             if (e.stamp != stamp_) ++size_;
             e = {particles[i].id, static_cast<std::uint32_t>(i), stamp_};
