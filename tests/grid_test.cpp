@@ -306,6 +306,66 @@ TEST_F(GridTest, DenseUpToAMillionCellsThenHashed) {
     EXPECT_TRUE(grid.cell(20, 20).size() == 1);
 }
 
+// On a canvas too large for the dense table the cells are looked up through
+// a table over the occupied box, or through the hash map when particles are
+// scattered too widely for one. Each build, whichever lookup it used, must
+// give exactly the cells a plain sort gives, and forget the cells of the
+// build before.
+TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
+    const Rect world{0, 0, 61440, 34464};  // 3840 x 2154 cells
+    struct Phase {
+        Vec2 centre;
+        float spread;  // half-width of the square the particles fill
+    };
+    const Phase phases[] = {
+        {{3000, 3000}, 200}, {{30720, 17232}, 30000}, {{50000, 9000}, 300}, {{3000, 3000}, 200}, {{60000, 30000}, 2000},
+    };
+    std::uint32_t seed = 12345;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (bool wrap : {false, true}) {
+        for (const Phase& phase : phases) {
+            SCOPED_TRACE(::testing::Message() << "wrap " << wrap << " centre " << phase.centre.x);
+            std::vector<Particle> ps;
+            for (int i = 0; i < 600; ++i) {
+                const float x = phase.centre.x + (2.0f * uniform() - 1.0f) * phase.spread;
+                const float y = phase.centre.y + (2.0f * uniform() - 1.0f) * phase.spread;
+                ps.push_back(at_rest(i % 3 == 0 ? el::Iron : el::Sand, x, y));
+            }
+            grid.build(ps, world, wrap);
+            ASSERT_TRUE(grid.sparse());
+            std::vector<CellCoord> order;
+            std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint32_t>> plain;
+            for (std::uint32_t i = 0; i < ps.size(); ++i) {
+                CellCoord c{static_cast<std::int32_t>(std::floor(ps[i].position.x / 16.0f)),
+                            static_cast<std::int32_t>(std::floor(ps[i].position.y / 16.0f))};
+                if (wrap) c = {(c.column % 3840 + 3840) % 3840, (c.row % 2154 + 2154) % 2154};
+                if (c.column < 0 || c.row < 0 || c.column >= 3840 || c.row >= 2154) continue;
+                auto& list = plain[{c.column, c.row}];
+                if (list.empty()) order.push_back(c);
+                list.push_back(i);
+            }
+            EXPECT_EQ(grid.occupied(), order);
+            for (const auto& [cr, list] : plain) {
+                const std::span<const std::uint32_t> got = grid.cell(cr.first, cr.second);
+                EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), list);
+                for (const auto& [dc, dr] : {std::pair{1, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, -1}}) {
+                    const bool occupied = plain.count({cr.first + dc, cr.second + dr}) > 0;
+                    EXPECT_EQ(grid.find_cell(cr.first + dc, cr.second + dr) != nullptr, occupied);
+                }
+            }
+            // Cells the earlier phases filled are empty now.
+            for (const Phase& other : phases) {
+                const CellCoord c = grid.cell_of(other.centre);
+                const auto it = plain.find({c.column, c.row});
+                EXPECT_EQ(grid.cell(c.column, c.row).size(), it == plain.end() ? 0u : it->second.size());
+            }
+        }
+    }
+}
+
 TEST_F(GridTest, EmptyArrayGivesNoCellsAndNoOverlap) {
     std::vector<Particle> ps{at_rest(el::Sand, 40, 40)};
     const PairContext ctx = testing::open_world();

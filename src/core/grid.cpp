@@ -95,6 +95,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
             std::vector<std::uint32_t>().swap(dense_slot_);
             std::fill(map_.begin(), map_.end(), MapEntry{});
         }
+        std::fill(window_slot_.begin(), window_slot_.end(), kNoSlot);
         map_positions_.clear();
     } else if (!sparse_) {
         // 3. Same geometry: empty only the cells the last build filled.
@@ -105,13 +106,11 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     } else {
         for (std::uint32_t pos : map_positions_) map_[pos] = MapEntry{};
         map_positions_.clear();
+        if (window_) {
+            for (const CellCoord& c : occupied_) window_slot_[window_entry(c.column, c.row)] = kNoSlot;
+        }
     }
-    if (sparse_) {
-        // Room for one cell per particle at half load; a map far larger
-        // than the current particle count needs is shrunk.
-        const std::size_t want = std::bit_ceil(std::max<std::size_t>(n, 16) * 2);
-        if (map_.size() < want || map_.size() > want * 8) sparse_rehash(want);
-    }
+    window_ = false;
     wrap_ = wrap && columns_ > 0 && rows_ > 0;
     seam_columns_ = static_cast<float>(columns_) * kCellSize == world.w ? 1 : 2;
     seam_rows_ = static_cast<float>(rows_) * kCellSize == world.h ? 1 : 2;
@@ -140,49 +139,111 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     std::uint32_t placed = 0;
     const std::size_t stride = static_cast<std::size_t>(columns_);
 
-    for (std::size_t i = 0; i < n; ++i) {
-        prefetch_ahead(particles, i);
-        const Particle& p = particles[i];
-        const std::uint8_t bits = kElementBits[p.element];
-        presence |= bits;
-        std::int32_t column = cell_index(p.position.x);
-        std::int32_t row = cell_index(p.position.y);
-        if (wrap_) {
-            column = wrap_index(column, columns_);
-            row = wrap_index(row, rows_);
-        } else if (!in_grid(column, row)) {
-            slot_of_particle[i] = kNoSlot;
-            continue;
+    auto open_cell = [&](std::uint32_t slot, std::int32_t column, std::int32_t row) {
+        if (slot == occupied_count) {
+            occupied_.push_back({column, row});
+            cells[slot] = GridCell{};
+            counts[slot] = 0;
+            ++occupied_count;
         }
-        std::uint32_t slot = last_slot;
-        if (column != last_column || row != last_row) {
-            if (!sparse_) {
+    };
+
+    if (!sparse_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            prefetch_ahead(particles, i);
+            const Particle& p = particles[i];
+            const std::uint8_t bits = kElementBits[p.element];
+            presence |= bits;
+            std::int32_t column = cell_index(p.position.x);
+            std::int32_t row = cell_index(p.position.y);
+            if (wrap_) {
+                column = wrap_index(column, columns_);
+                row = wrap_index(row, rows_);
+            } else if (!in_grid(column, row)) {
+                slot_of_particle[i] = kNoSlot;
+                continue;
+            }
+            std::uint32_t slot = last_slot;
+            if (column != last_column || row != last_row) {
                 std::uint32_t& entry =
                     dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride];
                 if (entry == kNoSlot) entry = occupied_count;
                 slot = entry;
-            } else {
-                slot = sparse_slot_or_insert(column, row, occupied_count);
+                open_cell(slot, column, row);
+                last_column = column;
+                last_row = row;
+                last_slot = slot;
             }
-            if (slot == occupied_count) {
-                occupied_.push_back({column, row});
-                cells[slot] = GridCell{};
-                counts[slot] = 0;
-                ++occupied_count;
+            slot_of_particle[i] = slot;
+            ++counts[slot];
+            ++placed;
+            staged[i] = make_sweep_record(p);
+            if (staged[i].flags & kSweepRigidSolid) {
+                GridCell& cell = cells[slot];
+                ++cell.rigid_solids;
+                cell.marker_a = 1;
+                if (!p.has_bond()) cell.marker_b = 1;
             }
-            last_column = column;
-            last_row = row;
-            last_slot = slot;
         }
-        slot_of_particle[i] = slot;
-        ++counts[slot];
-        ++placed;
-        staged[i] = make_sweep_record(p);
-        if (staged[i].flags & kSweepRigidSolid) {
-            GridCell& cell = cells[slot];
-            ++cell.rigid_solids;
-            cell.marker_a = 1;
-            if (!p.has_bond()) cell.marker_b = 1;
+    } else {
+        // Cells first, so that the lookup table can cover just the box the
+        // particles occupy.
+        if (staged_cells_.size() < n) staged_cells_.resize(n);
+        CellCoord* const staged_cells = staged_cells_.data();
+        std::int32_t c0 = std::numeric_limits<std::int32_t>::max(), c1 = std::numeric_limits<std::int32_t>::min();
+        std::int32_t r0 = c0, r1 = c1;
+        for (std::size_t i = 0; i < n; ++i) {
+            prefetch_ahead(particles, i);
+            const Particle& p = particles[i];
+            const std::uint8_t bits = kElementBits[p.element];
+            presence |= bits;
+            std::int32_t column = cell_index(p.position.x);
+            std::int32_t row = cell_index(p.position.y);
+            if (wrap_) {
+                column = wrap_index(column, columns_);
+                row = wrap_index(row, rows_);
+            } else if (!in_grid(column, row)) {
+                slot_of_particle[i] = kNoSlot;
+                continue;
+            }
+            slot_of_particle[i] = 0;
+            staged_cells[i] = {column, row};
+            c0 = std::min(c0, column);
+            c1 = std::max(c1, column);
+            r0 = std::min(r0, row);
+            r1 = std::max(r1, row);
+            staged[i] = make_sweep_record(p);
+            // Marker B needs the bond slots: noted while the particle is at hand.
+            staged[i].spare = (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+        }
+        use_window(c0, c1, r0, r1, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (slot_of_particle[i] == kNoSlot) continue;
+            const CellCoord c = staged_cells[i];
+            std::uint32_t slot = last_slot;
+            if (c.column != last_column || c.row != last_row) {
+                if (window_) {
+                    std::uint32_t& entry = window_slot_[window_entry(c.column, c.row)];
+                    if (entry == kNoSlot) entry = occupied_count;
+                    slot = entry;
+                } else {
+                    slot = sparse_slot_or_insert(c.column, c.row, occupied_count);
+                }
+                open_cell(slot, c.column, c.row);
+                last_column = c.column;
+                last_row = c.row;
+                last_slot = slot;
+            }
+            slot_of_particle[i] = slot;
+            ++counts[slot];
+            ++placed;
+            if (staged[i].flags & kSweepRigidSolid) {
+                GridCell& cell = cells[slot];
+                ++cell.rigid_solids;
+                cell.marker_a = 1;
+                if (staged[i].spare) cell.marker_b = 1;
+                staged[i].spare = 0;
+            }
         }
     }
 
@@ -239,7 +300,36 @@ CellCoord SpatialGrid::cell_of(Vec2 position) const {
     return {column, row};
 }
 
+void SpatialGrid::use_window(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1, std::size_t n) {
+    // The table holds only kNoSlot here: the last build's entries were
+    // cleared. A box too large for it (particles scattered over a huge
+    // canvas) falls back to the hash map, sized for one cell per particle
+    // at half load and shrunk when far larger than that.
+    if (c0 <= c1 && r0 <= r1) {
+        const std::uint64_t width = static_cast<std::uint64_t>(static_cast<std::int64_t>(c1) - c0 + 1);
+        const std::uint64_t height = static_cast<std::uint64_t>(static_cast<std::int64_t>(r1) - r0 + 1);
+        const std::uint64_t area = width * height;
+        if (area <= kWindowCellsPerParticle * static_cast<std::uint64_t>(n) + kWindowMinCells) {
+            if (window_slot_.size() < area) window_slot_.resize(static_cast<std::size_t>(area), kNoSlot);
+            window_ = true;
+            window_column_ = c0;
+            window_row_ = r0;
+            window_width_ = static_cast<std::int64_t>(width);
+            window_height_ = static_cast<std::int64_t>(height);
+            return;
+        }
+    }
+    const std::size_t want = std::bit_ceil(std::max<std::size_t>(n, 16) * 2);
+    if (map_.size() < want || map_.size() > want * 8) sparse_rehash(want);
+}
+
 std::uint32_t SpatialGrid::sparse_slot(std::int32_t column, std::int32_t row) const {
+    if (window_) {
+        const std::int64_t dc = static_cast<std::int64_t>(column) - window_column_;
+        const std::int64_t dr = static_cast<std::int64_t>(row) - window_row_;
+        if (dc < 0 || dr < 0 || dc >= window_width_ || dr >= window_height_) return kNoSlot;
+        return window_slot_[static_cast<std::size_t>(dc + dr * window_width_)];
+    }
     if (map_.empty()) return kNoSlot;
     const std::size_t mask = map_.size() - 1;
     const std::uint64_t key = cell_key(column, row);

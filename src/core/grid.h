@@ -185,6 +185,14 @@ private:
     /// Slot of the cell, creating an empty one (next slot) when absent.
     std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
     void sparse_rehash(std::size_t capacity);
+    /// Picks the lookup of a sparse build: a table over the box of
+    /// occupied cells (columns c0..c1, rows r0..r1) when it is small
+    /// enough, else the hash map.
+    void use_window(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1, std::size_t n);
+    std::size_t window_entry(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>((static_cast<std::int64_t>(column) - window_column_) +
+                                        (static_cast<std::int64_t>(row) - window_row_) * window_width_);
+    }
     bool in_grid(std::int32_t column, std::int32_t row) const {
         return column >= 0 && row >= 0 && column < columns_ && row < rows_;
     }
@@ -200,6 +208,17 @@ private:
     std::vector<std::uint32_t> dense_slot_;      ///< per cell: slot or kNoSlot
     std::vector<MapEntry> map_;                  ///< sparse: power-of-two, linear probing
     std::vector<std::uint32_t> map_positions_;   ///< entries used by the last build
+    // Sparse lookup over the box the last build's cells occupy: one entry
+    // per cell of the box, kNoSlot where empty.
+    static constexpr std::uint64_t kWindowCellsPerParticle = 8;
+    static constexpr std::uint64_t kWindowMinCells = 1u << 20;
+    bool window_ = false;
+    std::int32_t window_column_ = 0;
+    std::int32_t window_row_ = 0;
+    std::int64_t window_width_ = 0;
+    std::int64_t window_height_ = 0;
+    std::vector<std::uint32_t> window_slot_;
+    std::vector<CellCoord> staged_cells_;        ///< sparse builds: per particle, its cell
 
     std::vector<CellCoord> occupied_;
     std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
