@@ -182,7 +182,9 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
                 cell.marker_a = 1;
-                if (!p.has_bond()) cell.marker_b = 1;
+                // The bond slots lie two cache lines further on: read them
+                // only while the cell still lacks marker B.
+                if (!cell.marker_b && !p.has_bond()) cell.marker_b = 1;
             }
         }
     } else {

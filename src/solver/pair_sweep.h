@@ -8,6 +8,7 @@
 // passes; the structure and bonding passes reuse the walk, the sampler and
 // the record pre-tests with their own budgets.
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -250,6 +251,8 @@ public:
             record_[at_b] = make_sweep_record(ps_[j]);
         }
     }
+    /// Asks for the particle at a place of the runs ahead of its use.
+    void prefetch(std::size_t at) const { __builtin_prefetch(ps_ + index_[at]); }
     Proximity proximity(std::size_t at_a, std::size_t at_b) const {
         return pair_proximity(ps_[index_[at_a]], ps_[index_[at_b]], ctx_);
     }
@@ -272,8 +275,34 @@ template <class Pretest = EveryPair, class Visit>
 void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
     const std::uint64_t seed = grid.generation();
     const PairOffer<Visit, Pretest> offer(particles, grid, ctx, visit);
+    const std::span<const GridCell> cells = grid.occupied_cells();
+
+    // Samples land anywhere in a crowded run: the draws are made first (they
+    // depend on nothing the visits change) so that each pair's particles
+    // can be asked for a few pairs before their turn.
+    constexpr std::uint32_t kAhead = 6;
+    auto visit_samples = [&](std::size_t at_a, std::size_t at_b, const std::uint32_t* xs, const std::uint32_t* ys) {
+        for (std::uint32_t k = 0; k < kAhead; ++k) {
+            offer.prefetch(at_a + xs[k]);
+            offer.prefetch(at_b + ys[k]);
+        }
+        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
+            if (k + kAhead < kSampledPairs) {
+                offer.prefetch(at_a + xs[k + kAhead]);
+                offer.prefetch(at_b + ys[k + kAhead]);
+            }
+            offer(at_a + xs[k], at_b + ys[k]);
+        }
+    };
 
     auto in_cell = [&](const GridCell& cell) {
+        // The next cell's particles are read soon after this one's.
+        const std::size_t next = static_cast<std::size_t>(&cell - cells.data()) + 1;
+        if (next < cells.size()) {
+            const std::size_t at_next = grid.run_offset(cells[next]);
+            const std::size_t count = std::min<std::size_t>(cells[next].indices.size(), 16);
+            for (std::size_t k = 0; k < count; ++k) offer.prefetch(at_next + k);
+        }
         const std::size_t n = cell.indices.size();
         if (n < 2) return;
         const std::size_t at = grid.run_offset(cell);
@@ -298,11 +327,14 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
             }
             return;
         }
+        std::uint32_t xs[kSampledPairs], ys[kSampledPairs];
         for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
             std::size_t x, y;
             sampler.within(n, x, y);
-            offer(at + x, at + y);
+            xs[k] = static_cast<std::uint32_t>(x);
+            ys[k] = static_cast<std::uint32_t>(y);
         }
+        visit_samples(at, at, xs, ys);
     };
 
     auto across = [&](const GridCell& home, const GridCell& other) {
@@ -331,11 +363,14 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
             }
             return;
         }
+        std::uint32_t xs[kSampledPairs], ys[kSampledPairs];
         for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
             std::size_t x, y;
             sampler.across(n, m, x, y);
-            offer(at_a + x, at_b + y);
+            xs[k] = static_cast<std::uint32_t>(x);
+            ys[k] = static_cast<std::uint32_t>(y);
         }
+        visit_samples(at_a, at_b, xs, ys);
     };
 
     walk_cell_pairs(grid, particles.size(), in_cell, across);
