@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "core/random.h"
+#include "simulation_loop/gravity.h"
 #include "simulation_loop/stages.h"
 
 namespace graincove {
@@ -42,6 +45,58 @@ TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
         drop_blocked_velocity(ps, start, params);
         EXPECT_NEAR(ps[0].velocity.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(ps[0].velocity.y, c.expected.y, 1e-3f);
+    }
+}
+
+// The step walks the array once where it used to walk it twice: integrate
+// records the positions it leaves, and the last border pass of a substep
+// drops blocked velocity on the way. Each must equal the two passes in a
+// row, bit for bit, under every border mode.
+TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
+    const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Oil, el::Neutron};
+    for (const std::uint32_t border : {kBorderOpNone, kBorderOpWrap, kBorderOpWall}) {
+        for (const bool bounce : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "border " << border << " bounce " << bounce);
+            reset_process_state();
+            reset_random();
+            StepParams params;
+            params.substep_dt = 1.0f / 60.0f;
+            params.pair = {Rect{0, 0, 200, 120}, bounce ? 1.0f : 0.0f, border == kBorderOpWrap};
+            params.radial_centre = params.pair.world.centre();
+            params.border_op = border;
+            params.bounce = bounce;
+            std::mt19937 rng(7 + border);
+            std::uniform_real_distribution<float> x(-20.0f, 220.0f), y(-20.0f, 140.0f), v(-300.0f, 300.0f);
+            std::uniform_int_distribution<int> kind(0, 5);
+            std::vector<Particle> ps;
+            for (int i = 0; i < 300; ++i) {
+                ps.push_back(create_particle(kinds[kind(rng)], x(rng), y(rng), 22.0f));
+                ps.back().velocity = {v(rng), v(rng)};
+            }
+            std::vector<Particle> fused = ps;
+
+            std::vector<Vec2> start_plain, start_fused;
+            integrate_stage(ps, params);
+            record_positions(ps, start_plain);
+            integrate_stage(fused, params, &start_fused);
+            ASSERT_EQ(start_fused, start_plain);
+
+            // Corrections as contacts would make them, the same on both copies.
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                const Vec2 push{v(rng) * 0.01f, v(rng) * 0.01f};
+                ps[i].position += push;
+                fused[i].position += push;
+            }
+            const ParticleTally plain_tally = border_pass(ps, params.pair.world, border, bounce);
+            drop_blocked_velocity(ps, start_plain, params);
+            const ParticleTally fused_tally = border_and_drop_pass(fused, start_fused, params);
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                ASSERT_EQ(fused[i].position, ps[i].position) << i;
+                ASSERT_EQ(fused[i].velocity, ps[i].velocity) << i;
+            }
+            EXPECT_EQ(fused_tally.known, plain_tally.known);
+            EXPECT_EQ(fused_tally.live_photons, plain_tally.live_photons);
+        }
     }
 }
 

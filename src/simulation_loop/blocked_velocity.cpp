@@ -11,7 +11,11 @@
 // exactly the speed the contacts had to undo. Velocity along or away from the
 // correction, such as an elastic bounce, is left alone.
 
+#include <algorithm>
 #include <cmath>
+
+#include "physics/elements.h"
+#include "simulation_loop/gravity.h"
 
 #include "simulation_loop/stages.h"
 
@@ -25,16 +29,19 @@ void record_positions(std::span<const Particle> particles, std::vector<Vec2>& po
     }
 }
 
-void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> start, const StepParams& params) {
-    if (start.size() != particles.size() || !(params.substep_dt > 0.0f)) return;
-    const float inv_dt = 1.0f / params.substep_dt;
-    const bool wrap = params.pair.wrap;
-    const float w = params.pair.world.w;
-    const float h = params.pair.world.h;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
-        Particle& p = particles[i];
-        Vec2 correction = p.position - start[i];
+namespace {
+
+struct BlockedDrop {
+    float inv_dt;
+    bool wrap;
+    float w;
+    float h;
+
+    explicit BlockedDrop(const StepParams& params)
+        : inv_dt(1.0f / params.substep_dt), wrap(params.pair.wrap), w(params.pair.world.w), h(params.pair.world.h) {}
+
+    void apply(Particle& p, Vec2 start) const {
+        Vec2 correction = p.position - start;
         if (wrap) {  // a jump across the seam is no correction
             if (correction.x > 0.5f * w) correction.x -= w;
             else if (correction.x < -0.5f * w) correction.x += w;
@@ -42,12 +49,45 @@ void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> 
             else if (correction.y < -0.5f * h) correction.y += h;
         }
         const float length_squared = correction.length_squared();
-        if (!(length_squared > 1e-12f)) continue;
+        if (!(length_squared > 1e-12f)) return;
         const float length = std::sqrt(length_squared);
         const Vec2 u = correction / length;
         const float against = -p.velocity.dot(u);
         if (against > 0.0f) p.velocity += u * std::min(against, length * inv_dt);
     }
+};
+
+}  // namespace
+
+void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> start, const StepParams& params) {
+    if (start.size() != particles.size() || !(params.substep_dt > 0.0f)) return;
+    const BlockedDrop drop(params);
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        drop.apply(particles[i], start[i]);
+    }
+}
+
+ParticleTally border_and_drop_pass(std::span<Particle> particles, std::span<const Vec2> start,
+                                   const StepParams& params) {
+    const bool border = params.border_op == kBorderOpWrap || params.border_op == kBorderOpWall;
+    const bool dropping = start.size() == particles.size() && params.substep_dt > 0.0f;
+    if (!dropping) return border_pass(particles, params.pair.world, params.border_op, params.bounce);
+    if (!border) {
+        drop_blocked_velocity(particles, start, params);
+        return ParticleTally{.known = false};
+    }
+    const BlockedDrop drop(params);
+    ParticleTally t;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
+        apply_border(p, params.pair.world, params.border_op, params.bounce);
+        drop.apply(p, start[i]);
+        t.any_expired |= p.expired != 0;
+        t.live_photons += (p.element == el::Photon && p.expired == 0) ? 1 : 0;
+    }
+    return t;
 }
 
 }  // namespace graincove

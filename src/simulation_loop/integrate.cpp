@@ -34,8 +34,10 @@ void update_levels(Particle& p, bool granular, float dt) {
 
 }  // namespace
 
-void integrate_stage(std::span<Particle> particles, const StepParams& params) {
+void integrate_stage(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>* end_positions) {
     const float dt = params.substep_dt;
+    if (end_positions != nullptr) end_positions->resize(particles.size());
+    Vec2* const recorded = end_positions != nullptr ? end_positions->data() : nullptr;
     const Rect& world = params.pair.world;
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
@@ -51,6 +53,7 @@ void integrate_stage(std::span<Particle> particles, const StepParams& params) {
         if (t.fast) {
             p.position += p.velocity * dt;
             apply_border(p, world, params.border_op, params.bounce);
+            if (recorded != nullptr) recorded[i] = p.position;
             continue;
         }
         update_levels(p, t.granular, dt);
@@ -60,6 +63,7 @@ void integrate_stage(std::span<Particle> particles, const StepParams& params) {
         finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid);
         move_particle(p, params.gravity_mode, params.radial_centre, dt);
         apply_border(p, world, params.border_op, params.bounce);
+        if (recorded != nullptr) recorded[i] = p.position;
     }
 }
 

@@ -40,7 +40,10 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 
 /// "integrate": temperature and state, single-particle reactions, motion and
 /// borders of every particle for one substep.
-void integrate_stage(std::span<Particle> particles, const StepParams& params);
+/// With `end_positions`, also records every position as the stage leaves it
+/// (what `record_positions` would copy next).
+void integrate_stage(std::span<Particle> particles, const StepParams& params,
+                     std::vector<Vec2>* end_positions = nullptr);
 
 /// Copies every position (the state after "integrate" of a substep).
 void record_positions(std::span<const Particle> particles, std::vector<Vec2>& positions);
@@ -68,6 +71,11 @@ ParticleTally tally_particles(std::span<const Particle> particles);
 /// `apply_border` for every particle, tallying on the way (an unknown tally
 /// under Void, where the pass reads nothing).
 ParticleTally border_pass(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce);
+/// `border_pass` (with the step's border mode) followed by
+/// `drop_blocked_velocity`, in one walk over the array: both act on each
+/// particle alone, so the result is that of the two passes in a row.
+ParticleTally border_and_drop_pass(std::span<Particle> particles, std::span<const Vec2> start,
+                                   const StepParams& params);
 
 /// Order-preserving removal of expired particles.
 void remove_expired(std::vector<Particle>& particles);

@@ -128,7 +128,9 @@ void relax_stage(Simulation& sim, const StepParams& params) {
     if (params.effective.relax_iterations > 0) border_pass(sim.particles, sim.world, params.border_op, params.bounce);
 }
 
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params) {
+// Both stages end with the border operation; the one that ends the substep
+// also drops the velocity the contacts undid, in the same walk.
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool drop_blocked) {
     const bool wrap = params.pair.wrap;
     sim.grid.build(sim.particles, sim.world, wrap);
     const float worst = contact_pass(sim.particles, sim.grid, params.pair);
@@ -141,6 +143,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params) {
         sim.grid.build(sim.particles, sim.world, wrap);
         contact_pass(sim.particles, sim.grid, params.pair);
     }
+    if (drop_blocked) return border_and_drop_pass(sim.particles, sim.step.substep_start, params);
     return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
 }
 
@@ -149,7 +152,7 @@ ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
     const float factor = bonds < kSolidBondFactors.size() ? kSolidBondFactors[bonds] : kSolidBondFactors[2];
     structure_pass(sim.particles, sim.grid, params.pair, factor);
     if (sim.solver.identity_map_valid) bond_pass(sim.particles, sim.solver.identity_map, params.pair, factor);
-    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+    return border_and_drop_pass(sim.particles, sim.step.substep_start, params);
 }
 
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
@@ -197,21 +200,16 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
-        integrate_stage(sim.particles, params);
-        record_positions(sim.particles, sim.step.substep_start);
+        integrate_stage(sim.particles, params, &sim.step.substep_start);
         clock.lap(kStageIntegrate);
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
                          params.raw.contact_iterations);
         clock.lap(kStageContacts);
         relax_stage(sim, params);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params);
-        if (!params.has_rigid_solid) drop_blocked_velocity(sim.particles, sim.step.substep_start, params);
+        tally = pressure_stage(sim, params, !params.has_rigid_solid);
         clock.lap(kStagePressure);
-        if (params.has_rigid_solid) {
-            tally = structure_stage(sim, params);
-            drop_blocked_velocity(sim.particles, sim.step.substep_start, params);
-        }
+        if (params.has_rigid_solid) tally = structure_stage(sim, params);
         clock.lap(kStageStructure);
     }
 
