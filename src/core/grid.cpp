@@ -62,6 +62,8 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     indices_.reserve(n);
     particle_record_.reserve(n);
     staged_.reserve(n);
+    staged_masses_.reserve(n);
+    masses_.reserve(n);
     records_.reserve(n);
     occupied_.reserve(n);
     cells_.reserve(n);
@@ -121,11 +123,13 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     if (particle_record_.size() < n) {
         particle_record_.resize(n);
         staged_.resize(n);
+        staged_masses_.resize(n);
         cells_.resize(n);
         counts_.resize(n);
     }
     std::uint32_t* const slot_of_particle = particle_record_.data();
     SweepRecord* const staged = staged_.data();
+    float* const staged_mass = staged_masses_.data();
     GridCell* const cells = cells_.data();
     std::uint32_t* const counts = counts_.data();
 
@@ -178,6 +182,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
             ++counts[slot];
             ++placed;
             staged[i] = make_sweep_record(p);
+            staged_mass[i] = p.mass;
             if (staged[i].flags & kSweepRigidSolid) {
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
@@ -215,6 +220,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
             r0 = std::min(r0, row);
             r1 = std::max(r1, row);
             staged[i] = make_sweep_record(p);
+            staged_mass[i] = p.mass;
             // Marker B needs the bond slots: noted while the particle is at hand.
             staged[i].spare = (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
         }
@@ -258,6 +264,8 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     }
     indices_.resize(placed);
     records_.resize(placed);
+    masses_.resize(placed);
+    float* const masses = masses_.data();
     std::uint32_t* const indices = indices_.data();
     SweepRecord* const records = records_.data();
     for (std::size_t i = 0; i < n; ++i) {
@@ -267,6 +275,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
         slot_of_particle[i] = at;
         indices[at] = static_cast<std::uint32_t>(i);
         records[at] = staged[i];
+        masses[at] = staged_mass[i];
     }
     std::uint32_t begin = 0;
     for (std::uint32_t s = 0; s < occupied_count; ++s) {

@@ -149,6 +149,9 @@ public:
     std::size_t run_offset(const GridCell& cell) const {
         return static_cast<std::size_t>(cell.indices.data() - indices_.data());
     }
+    /// Masses as of the last build, parallel to `sweep_records` (the sweeps
+    /// do not keep them current; a pass that changes no mass may use them).
+    std::span<const float> record_masses() const { return masses_; }
     /// Place of particle `i` in `sorted_indices` and `sweep_records`, or
     /// kNoSlot when the last build left it out (outside the grid).
     std::uint32_t record_of(std::size_t i) const { return particle_record_[i]; }
@@ -227,6 +230,8 @@ private:
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
     std::vector<SweepRecord> staged_;            ///< per particle, before the scatter
     std::vector<SweepRecord> records_;           ///< parallel to indices_
+    std::vector<float> staged_masses_;           ///< per particle, before the scatter
+    std::vector<float> masses_;                  ///< parallel to indices_
 
     std::uint64_t generation_ = 0;
     std::uint64_t particle_count_ = 0;

@@ -32,6 +32,12 @@ bool soft_solid(const Particle& p) {
     return !t.rigid && !t.granular;
 }
 
+bool soft_solid(const SweepRecord& r) {
+    if (r.state != MatterState::Solid) return false;
+    const ElementTraits& t = traits(r.element);
+    return !t.rigid && !t.granular;
+}
+
 struct FluidMasses {
     bool all_equal = true;  ///< each within 0.0001 of the previous fluid-like one
     float lightest = 0.0f;
@@ -69,7 +75,7 @@ std::int32_t wrap_index(std::int32_t i, std::int32_t n) {
 // A probe then looks at a window of this many of them, starting at a place
 // that varies with the probing particle and the build, so the work per
 // probe stays bounded.
-constexpr std::size_t kProbeWindow = 32;
+constexpr std::size_t kProbeWindow = 16;
 
 // Fluid-like on the sweep record: neither Vapour nor a rigid Solid.
 bool fluid_like(const SweepRecord& r) {
@@ -77,9 +83,9 @@ bool fluid_like(const SweepRecord& r) {
 }
 
 // Nearest fluid-like particle other than `a` whose centre lies within the
-// two radii of `probe`, or -1. Reads only the grid's sweep records, which
-// the pass keeps in step with the swaps it makes.
-std::int64_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> records, std::size_t a, float radius_a,
+// two radii of `probe`: its place in the grid's runs, or kNoSlot. Reads only
+// the grid's sweep records, which the pass keeps in step with its swaps.
+std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> records, std::size_t a, float radius_a,
                         Vec2 probe, const PairContext& ctx) {
     const float reach = radius_a + kMaxBaseRadius;
     const auto c0 = static_cast<std::int32_t>(std::floor((probe.x - reach) / kCellSize));
@@ -87,7 +93,7 @@ std::int64_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> re
     const auto r0 = static_cast<std::int32_t>(std::floor((probe.y - reach) / kCellSize));
     const auto r1 = static_cast<std::int32_t>(std::floor((probe.y + reach) / kCellSize));
     const std::uint32_t* const sorted = grid.sorted_indices().data();
-    std::int64_t best = -1;
+    std::uint32_t best = SpatialGrid::kNoSlot;
     float best_d2 = std::numeric_limits<float>::infinity();
     for (std::int32_t r = r0; r <= r1; ++r) {
         for (std::int32_t c = c0; c <= c1; ++c) {
@@ -120,7 +126,7 @@ std::int64_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> re
                 const float limit = radius_a + rb.radius;
                 if (d2 <= limit * limit && d2 < best_d2) {
                     best_d2 = d2;
-                    best = b;
+                    best = static_cast<std::uint32_t>(at + place);
                 }
             }
         }
@@ -138,31 +144,63 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const S
     const float sinks_above = masses.lightest + kSoftMargin;
     const std::uint64_t generation = grid.generation();
     const std::span<SweepRecord> records = grid.sweep_records();
-    for (std::size_t a = 0; a < particles.size(); ++a) {
-        Particle& pa = particles[a];
-        if (!(pa.mass > sinks_above) || !fluid_like(pa)) continue;
+    const std::span<const float> record_mass = grid.record_masses();
+    const std::size_t n = particles.size();
+
+    auto next_sinker = [&](std::size_t a) {
+        for (; a < n; ++a) {
+            prefetch_ahead(particles, a);
+            const Particle& pa = particles[a];
+            if (pa.mass > sinks_above && fluid_like(pa)) break;
+        }
+        return a;
+    };
+    // Place in the runs of the fluid-like particle ahead of `a`, or kNoSlot.
+    auto probe = [&](std::size_t a) -> std::uint32_t {
+        const Particle& pa = particles[a];
         Vec2 down = gravity_for_mode(params.gravity_mode, pa.position, params.radial_centre) + pa.particle_gravity_accel;
         const float len2 = down.length_squared();
-        if (!(len2 > kTinyAcceleration)) continue;
+        if (!(len2 > kTinyAcceleration)) return SpatialGrid::kNoSlot;
         down = down / std::sqrt(len2);
-        const Vec2 probe = pa.position + down * (2.0f * pa.radius);
-        const std::int64_t found = find_below(grid, records, a, pa.radius, probe, params.pair);
-        if (found < 0) continue;
-        Particle& pb = particles[static_cast<std::size_t>(found)];
-        const bool soft_b = soft_solid(pb);
-        if (!(pb.mass + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) continue;
+        const Vec2 at = pa.position + down * (2.0f * pa.radius);
+        return find_below(grid, records, a, pa.radius, at, params.pair);
+    };
+    const std::uint32_t* const sorted = grid.sorted_indices().data();
+    // True when a and the particle at place `at_b` traded places.
+    auto try_swap = [&](std::size_t a, std::uint32_t at_b) {
+        Particle& pa = particles[a];
+        const SweepRecord& rb = records[at_b];
+        const bool soft_b = soft_solid(rb);
+        // Masses do not change in this pass: the build's copy is current.
+        if (!(record_mass[at_b] + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) return false;
+        Particle& pb = particles[sorted[at_b]];
         const std::uint64_t h =
             splitmix64_finalise(generation + ((pa.id * 31u) ^ pb.id) * 0x9E3779B97F4A7C15ull);
         const std::uint64_t chance = (soft_b || soft_solid(pa)) ? kSoftSwapChance : kSwapChance;
-        if (h % 10000u >= chance) continue;
+        if (h % 10000u >= chance) return false;
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
         // Both stay in the cells they were sorted into; later probes see
         // them at their new places, as they would reading the particles.
         const std::uint32_t at_a = grid.record_of(a);
-        const std::uint32_t at_b = grid.record_of(static_cast<std::size_t>(found));
         if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
-        if (at_b != SpatialGrid::kNoSlot) records[at_b].position = pb.position;
+        records[at_b].position = pb.position;
+        return true;
+    };
+
+    // The partner a probe finds is a random particle of a crowded run, a
+    // cache miss: the next probe runs while it is fetched. A probe reads
+    // only records, which change only by a swap; after a swap the next
+    // probe is made again, so every probe sees what the plain loop sees.
+    std::size_t a = next_sinker(0);
+    std::uint32_t found = a < n ? probe(a) : SpatialGrid::kNoSlot;
+    while (a < n) {
+        if (found != SpatialGrid::kNoSlot) __builtin_prefetch(&particles[sorted[found]]);
+        const std::size_t next = next_sinker(a + 1);
+        std::uint32_t next_found = next < n ? probe(next) : SpatialGrid::kNoSlot;
+        if (found != SpatialGrid::kNoSlot && try_swap(a, found) && next < n) next_found = probe(next);
+        a = next;
+        found = next_found;
     }
 }
 
