@@ -85,10 +85,15 @@ TEST_F(ParticleGravity, CoincidentBodiesShareABucket) {
     add(el::Water, {900, 500});
     compute();
     ASSERT_GE(tree.bucket_count, 1u);
-    EXPECT_EQ(tree.buckets[0].size(), 5u);
-    for (std::int32_t member : tree.buckets[0]) EXPECT_LT(member, 5);
+    EXPECT_EQ(tree.buckets[0].size, 5);
+    int listed = 0;
+    tree.for_each_member(0, [&](std::int32_t member) {
+        EXPECT_EQ(member, listed);  // in insertion order
+        ++listed;
+    });
+    EXPECT_EQ(listed, 5);
     std::size_t bucketed = 0;
-    for (std::size_t b = 0; b < tree.bucket_count; ++b) bucketed += tree.buckets[b].size();
+    for (std::size_t b = 0; b < tree.bucket_count; ++b) bucketed += static_cast<std::size_t>(tree.buckets[b].size);
     EXPECT_LE(bucketed, 7u);
     EXPECT_LT(tree.nodes.size(), 200u);  // about 12 levels of 4 children per close pair
     for (const Particle& p : particles) {

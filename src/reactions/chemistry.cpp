@@ -15,7 +15,10 @@ void chemistry_reactions_stage(Simulation& simulation) {
     // One cheap scan decides which once-per-step passes can do anything;
     // the grid is rebuilt only when one of them needs neighbours.
     std::array<bool, kElementCount> present{};
-    for (const Particle& p : simulation.particles) {
+    const std::vector<Particle>& particles = simulation.particles;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
         if (!p.expired && p.element < kElementCount) present[p.element] = true;
     }
     const bool triples = live_triple_rows(present) != 0;

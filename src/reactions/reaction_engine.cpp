@@ -521,6 +521,7 @@ int spawn_pending_products(Simulation& simulation) {
     const std::size_t hosts = particles.size();
     int spawned = 0;
     for (std::size_t i = 0; i < hosts; ++i) {
+        prefetch_ahead(particles, i, offsetof(Particle, carried));
         for (int slot = 0; slot < kCarriedSlots; ++slot) {
             const Element element = particles[i].carried[slot];
             if (element == kNoElement) continue;

@@ -38,8 +38,26 @@ struct BodyGroup {
 
 struct GravityTree {
     std::vector<TreeNode> nodes;                  ///< node 0 is the root
-    std::vector<std::vector<std::int32_t>> buckets;
-    std::size_t bucket_count = 0;                 ///< buckets in use (the rest keep their capacity)
+    /// Bodies that cannot be separated, as lists threaded through
+    /// `bucket_next` in insertion order (no storage per bucket, so building
+    /// a tree allocates nothing once the arrays have their size).
+    struct Bucket {
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+        std::int32_t size = 0;
+    };
+    std::vector<Bucket> buckets;                  ///< the first `bucket_count` are in use
+    std::size_t bucket_count = 0;
+    std::vector<std::int32_t> bucket_next;        ///< per body: next member of its bucket, -1 at the end
+
+    /// Calls `f(body)` for each member of bucket `b`, in insertion order.
+    template <class F>
+    void for_each_member(std::int32_t b, F&& f) const {
+        for (std::int32_t j = buckets[static_cast<std::size_t>(b)].first; j >= 0;
+             j = bucket_next[static_cast<std::size_t>(j)]) {
+            f(j);
+        }
+    }
     std::vector<Vec2> body_position;
     std::vector<float> body_mass;
     std::vector<std::int32_t> body_particle;      ///< particle index of each body

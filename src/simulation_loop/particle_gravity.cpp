@@ -73,25 +73,37 @@ void split(GravityTree& tree, std::int32_t index) {
 }
 
 std::int32_t new_bucket(GravityTree& tree) {
+    // Every bucket holds at least two bodies: the array sized at the build
+    // for half the bodies never grows here.
     if (tree.bucket_count == tree.buckets.size()) tree.buckets.emplace_back();
-    std::vector<std::int32_t>& bucket = tree.buckets[tree.bucket_count];
-    bucket.clear();
+    tree.buckets[tree.bucket_count] = GravityTree::Bucket{};
     return static_cast<std::int32_t>(tree.bucket_count++);
+}
+
+void bucket_append(GravityTree& tree, std::int32_t bucket, std::int32_t b) {
+    GravityTree::Bucket& list = tree.buckets[static_cast<std::size_t>(bucket)];
+    tree.bucket_next[static_cast<std::size_t>(b)] = -1;
+    if (list.last >= 0) {
+        tree.bucket_next[static_cast<std::size_t>(list.last)] = b;
+    } else {
+        list.first = b;
+    }
+    list.last = b;
+    ++list.size;
 }
 
 // Moves the bucket of leaf `index` into the child holding its members (they
 // all sit within the coincidence distance of the first one).
 void push_bucket_down(GravityTree& tree, std::int32_t index, Vec2 centre) {
     const std::int32_t bucket = tree.nodes[static_cast<std::size_t>(index)].bucket;
-    const std::vector<std::int32_t>& members = tree.buckets[static_cast<std::size_t>(bucket)];
-    const Vec2 at = tree.body_position[static_cast<std::size_t>(members.front())];
+    const Vec2 at = tree.body_position[static_cast<std::size_t>(tree.buckets[static_cast<std::size_t>(bucket)].first)];
     split(tree, index);
     TreeNode& node = tree.nodes[static_cast<std::size_t>(index)];
     node.bucket = -1;
     TreeNode& child = tree.nodes[static_cast<std::size_t>(node.children[quadrant(at, centre)])];
-    for (std::int32_t j : members) {
+    tree.for_each_member(bucket, [&](std::int32_t j) {
         add_mass(child, tree.body_position[static_cast<std::size_t>(j)], tree.body_mass[static_cast<std::size_t>(j)]);
-    }
+    });
     child.bucket = bucket;
 }
 
@@ -115,15 +127,15 @@ void insert(GravityTree& tree, std::int32_t b) {
             // can splits the node; otherwise one early coincident pair would
             // swallow every later body of its region and the walk would turn
             // quadratic.
-            const std::vector<std::int32_t>& members = tree.buckets[static_cast<std::size_t>(node.bucket)];
-            const Vec2 at = tree.body_position[static_cast<std::size_t>(members.front())];
+            const Vec2 at =
+                tree.body_position[static_cast<std::size_t>(tree.buckets[static_cast<std::size_t>(node.bucket)].first)];
             if (node.half_size > kMinHalfSize && (at - p).length_squared() > kCoincident) {
                 const Vec2 centre = node.centre;
                 push_bucket_down(tree, index, centre);
                 index = tree.nodes[static_cast<std::size_t>(index)].children[quadrant(p, centre)];
                 continue;
             }
-            tree.buckets[static_cast<std::size_t>(node.bucket)].push_back(b);
+            bucket_append(tree, node.bucket, b);
             return;
         }
         const std::int32_t c = node.body;
@@ -142,8 +154,8 @@ void insert(GravityTree& tree, std::int32_t b) {
         node.body = -1;
         const std::int32_t bucket = new_bucket(tree);
         tree.nodes[static_cast<std::size_t>(index)].bucket = bucket;
-        tree.buckets[static_cast<std::size_t>(bucket)].push_back(c);
-        tree.buckets[static_cast<std::size_t>(bucket)].push_back(b);
+        bucket_append(tree, bucket, c);
+        bucket_append(tree, bucket, b);
         return;
     }
 }
@@ -152,6 +164,9 @@ void build_tree(GravityTree& tree, const Rect& world) {
     tree.nodes.clear();
     tree.bucket_count = 0;
     tree.nodes.reserve(3 * tree.body_position.size());
+    const std::size_t bodies = tree.body_position.size();
+    if (tree.buckets.size() < bodies / 2 + 1) tree.buckets.resize(bodies / 2 + 1);
+    if (tree.bucket_next.size() < bodies) tree.bucket_next.resize(bodies);
     TreeNode root;
     root.centre = world.centre();
     root.half_size = std::max(world.w, world.h) * 0.5f + 8.0f;
@@ -193,7 +208,7 @@ void index_tree(GravityTree& tree) {
         } else if (node.body >= 0) {
             take_body(node.body);
         } else if (node.bucket >= 0) {
-            for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) take_body(j);
+            tree.for_each_member(node.bucket, take_body);
         }
         tree.node_count[k] = count;
         tree.bounds[k] = b;
@@ -227,7 +242,7 @@ void index_tree(GravityTree& tree) {
         } else if (node.body >= 0) {
             tree.order.push_back(node.body);
         } else if (node.bucket >= 0) {
-            for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) tree.order.push_back(j);
+            tree.for_each_member(node.bucket, [&](std::int32_t j) { tree.order.push_back(j); });
         }
     }
 
@@ -371,9 +386,18 @@ void compute_accelerations(GravityTree& tree) {
     tree.list_m.resize(room);
     for (const BodyGroup& group : tree.groups) {
         const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
+        // Bodies piled onto one point (a bucket) share one sum: the same
+        // list and the same position give the same result.
+        Vec2 last_position{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+        Vec2 last_accel;
         for (std::int32_t k = group.begin; k < group.end; ++k) {
             const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
-            tree.body_accel[b] = sum_pulls(tree, n, tree.body_position[b]) * tree.g;
+            const Vec2 p = tree.body_position[b];
+            if (!(p == last_position)) {
+                last_accel = sum_pulls(tree, n, p) * tree.g;
+                last_position = p;
+            }
+            tree.body_accel[b] = last_accel;
         }
     }
 }
