@@ -244,5 +244,28 @@ TEST(Motion, GravityModesAndStates) {
     EXPECT_NEAR(lifted.velocity.y, -40.0f * kDt, 1e-4f);
 }
 
+// Two heaps poured onto two points 0.2 apart share one bucket (one leaf of
+// the smallest size). Each body feels the other heap by the softened law;
+// beyond a few hundred members the bucket's pull on its own members is
+// taken from its centre of mass, within a fraction of a percent.
+TEST_F(ParticleGravity, BodiesOfOneBucketPullEachOther) {
+    for (const int per_heap : {100, 150, 600}) {
+        SCOPED_TRACE(per_heap);
+        particles.clear();
+        const Vec2 a{640.05f, 312.05f};
+        const Vec2 b{640.25f, 312.05f};
+        for (int k = 0; k < per_heap; ++k) add(el::Sand, a);
+        for (int k = 0; k < per_heap; ++k) add(el::Sand, b);
+        compute();
+        ASSERT_EQ(tree.bucket_count, 1u);
+        const float want = 5000.0f * static_cast<float>(per_heap) * 0.78f * 0.2f / std::pow(0.04f + 64.0f, 1.5f);
+        for (int k = 0; k < per_heap; ++k) {
+            EXPECT_NEAR(particles[static_cast<std::size_t>(k)].particle_gravity_accel.x, want, want * 0.01f);
+            EXPECT_NEAR(particles[static_cast<std::size_t>(per_heap + k)].particle_gravity_accel.x, -want, want * 0.01f);
+        }
+        EXPECT_NEAR(particles[0].particle_gravity_accel.y, 0.0f, want * 0.01f);
+    }
+}
+
 }  // namespace
 }  // namespace graincove

@@ -73,6 +73,10 @@ struct GravityTree {
     std::vector<NodeBounds> bounds;
     std::vector<std::int32_t> order;              ///< bodies depth first: every node's bodies are one run
     std::vector<float> order_x, order_y, order_m; ///< positions and masses in that order
+    std::vector<std::uint8_t> copy;               ///< in that order: an exact copy of a body of smaller index
+    std::vector<std::int32_t> by_x;               ///< per bucket run: its places in order along its axis
+    std::vector<std::int32_t> by_x_sorted;        ///< per node: how many of its `by_x` are sorted
+    std::vector<std::uint8_t> by_x_axis;          ///< per node: 0 sorted by x, 1 by y
     std::vector<BodyGroup> groups;
 
     // Scratch.

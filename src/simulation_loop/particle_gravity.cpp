@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -44,6 +45,12 @@ constexpr double kTiny = 1e-6;
 // summed one by one instead of opening it further.
 constexpr std::int32_t kGroupSize = 16;
 constexpr std::int32_t kDirectRun = 8;
+// A bucket's members lie within half a unit of each other, where the
+// softened pull m d / (|d|^2 + 64)^1.5 has 1 / 512 for its last factor to
+// within 1.2 %. Beyond this many members (a pile poured into one spot) the
+// pull of the bucket on its own members is taken with that factor, which is
+// the pull of its mass at its centre of mass: linear instead of quadratic.
+constexpr std::int32_t kExactBucket = 256;
 
 // =============================================================================
 // Tree build
@@ -178,6 +185,55 @@ void build_tree(GravityTree& tree, const Rect& world) {
 // Tree index
 // =============================================================================
 
+// Marks, in tree order, every body that has an exact copy (same position
+// and mass) of smaller index: whatever pair it makes in the residual-torque
+// search, the copy makes at the same cost and wins the tie (or the pair is
+// coincident). Copies share a bucket, since equal positions never separate;
+// piles poured onto one point hold thousands of them.
+//
+// The same pass sorts every bucket's run along one axis into `by_x` (bodies
+// with a NaN coordinate or mass after the `sorted` first ones), so that the
+// search can look at a bucket's bodies near a given coordinate only.
+void mark_copies(GravityTree& tree) {
+    tree.copy.assign(tree.order.size(), 0);
+    tree.by_x.resize(tree.order.size());
+    tree.by_x_sorted.resize(tree.nodes.size());
+    tree.by_x_axis.resize(tree.nodes.size());
+    for (std::size_t k = 0; k < tree.nodes.size(); ++k) {
+        if (tree.nodes[k].bucket < 0) continue;
+        const auto start = static_cast<std::size_t>(tree.node_start[k]);
+        const auto count = static_cast<std::size_t>(tree.node_count[k]);
+        std::int32_t* const run = tree.by_x.data() + start;
+        std::size_t sorted = 0;
+        std::size_t tail = count;
+        for (std::size_t a = start; a < start + count; ++a) {
+            const bool comparable = !std::isnan(tree.order_x[a]) && !std::isnan(tree.order_y[a]) && !std::isnan(tree.order_m[a]);
+            run[comparable ? sorted++ : --tail] = static_cast<std::int32_t>(a);
+        }
+        tree.by_x_sorted[k] = static_cast<std::int32_t>(sorted);
+        // Along the longer side of the bodies' box: a pile against a wall
+        // shares one x (or y), which would make every body a neighbour.
+        const NodeBounds& box = tree.bounds[k];
+        const bool along_x = box.hi.x - box.lo.x >= box.hi.y - box.lo.y;
+        tree.by_x_axis[k] = along_x ? 0 : 1;
+        const std::vector<float>& first = along_x ? tree.order_x : tree.order_y;
+        const std::vector<float>& second = along_x ? tree.order_y : tree.order_x;
+        auto key = [&](std::int32_t a) {
+            const auto u = static_cast<std::size_t>(a);
+            return std::tuple(first[u], second[u], tree.order_m[u], tree.order[u]);
+        };
+        std::sort(run, run + sorted, [&](std::int32_t x, std::int32_t y) { return key(x) < key(y); });
+        for (std::size_t r = 1; r < sorted; ++r) {
+            const auto prev = static_cast<std::size_t>(run[r - 1]);
+            const auto cur = static_cast<std::size_t>(run[r]);
+            if (tree.order_x[prev] == tree.order_x[cur] && tree.order_y[prev] == tree.order_y[cur] &&
+                tree.order_m[prev] == tree.order_m[cur]) {
+                tree.copy[cur] = 1;
+            }
+        }
+    }
+}
+
 // Depth-first order of the bodies, so that every node's bodies form one run
 // of `order`; counts, bounds and the walk groups of every node.
 void index_tree(GravityTree& tree) {
@@ -256,6 +312,7 @@ void index_tree(GravityTree& tree) {
         tree.order_y[k] = tree.body_position[b].y;
         tree.order_m[k] = tree.body_mass[b];
     }
+    mark_copies(tree);
 }
 
 float box_gap_squared(const NodeBounds& a, const NodeBounds& b) {
@@ -279,7 +336,7 @@ float box_gap_squared(const NodeBounds& a, const NodeBounds& b) {
 // Lists the pulls acting on the bodies inside `box`; returns their number.
 // The list arrays hold one entry per node and body (sized by the caller),
 // more than any walk can add.
-std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box) {
+std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box, std::int32_t skip = -1) {
     float* xs = tree.list_x.data();
     float* ys = tree.list_y.data();
     float* ms = tree.list_m.data();
@@ -299,7 +356,7 @@ std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box) {
         const auto k = static_cast<std::size_t>(stack.back());
         stack.pop_back();
         const TreeNode& node = tree.nodes[k];
-        if (!(node.mass > 0.0f)) continue;
+        if (!(node.mass > 0.0f) || static_cast<std::int32_t>(k) == skip) continue;
         const auto count = static_cast<std::size_t>(tree.node_count[k]);
         const auto start = static_cast<std::size_t>(tree.node_start[k]);
         if (node.children[0] < 0) {
@@ -385,6 +442,18 @@ void compute_accelerations(GravityTree& tree) {
     tree.list_y.resize(room);
     tree.list_m.resize(room);
     for (const BodyGroup& group : tree.groups) {
+        const TreeNode& leaf = tree.nodes[static_cast<std::size_t>(group.node)];
+        if (leaf.bucket >= 0 && tree.buckets[static_cast<std::size_t>(leaf.bucket)].size > kExactBucket) {
+            const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)], group.node);
+            constexpr float kNear = 1.0f / 512.0f;  // (0 + 64)^-1.5
+            for (std::int32_t k = group.begin; k < group.end; ++k) {
+                const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
+                const Vec2 p = tree.body_position[b];
+                const Vec2 own = (leaf.centre_of_mass - p) * (leaf.mass * kNear);
+                tree.body_accel[b] = (sum_pulls(tree, n, p) + own) * tree.g;
+            }
+            continue;
+        }
         const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
         // Bodies piled onto one point (a bucket) share one sum: the same
         // list and the same position give the same result.
@@ -496,6 +565,44 @@ void offer_pair(const GravityTree& tree, std::int32_t i, std::int32_t j, PairCho
     if (c.better_than(best)) best = c;
 }
 
+// The pairs of the group's bodies with the bodies of bucket leaf `k`. A
+// partner farther than best / lightest costs more than the best pair so
+// far; in the bucket's axis order only those within that distance along
+// the axis are looked at (a pile poured onto one point fills a bucket with
+// thousands of bodies).
+void search_bucket(const GravityTree& tree, const BodyGroup& group, std::size_t k, float lightest, PairChoice& best) {
+    const auto start = static_cast<std::size_t>(tree.node_start[k]);
+    const auto count = static_cast<std::size_t>(tree.node_count[k]);
+    const std::int32_t* const run = tree.by_x.data() + start;
+    const auto sorted = static_cast<std::size_t>(tree.by_x_sorted[k]);
+    const std::vector<float>& axis = tree.by_x_axis[k] == 0 ? tree.order_x : tree.order_y;
+    for (std::int32_t a = group.begin; a < group.end; ++a) {
+        const auto ua = static_cast<std::size_t>(a);
+        if (tree.copy[ua]) continue;
+        // A NaN coordinate makes every distance NaN: no pair to offer.
+        if (std::isnan(tree.order_x[ua]) || std::isnan(tree.order_y[ua])) continue;
+        const float xa = axis[ua];
+        const std::int32_t i = tree.order[ua];
+        const float mi = tree.order_m[ua];
+        auto consider = [&](std::int32_t c) {
+            const auto uc = static_cast<std::size_t>(c);
+            if (!tree.copy[uc] && tree.order_m[uc] >= mi) offer_pair(tree, i, tree.order[uc], best);
+        };
+        // The margin keeps pairs whose rounded cost could still tie.
+        const float reach = best.cost / lightest * 1.0001f;
+        const std::int32_t* q = run;
+        if (reach < std::numeric_limits<float>::infinity()) {
+            q = std::lower_bound(run, run + sorted, xa - reach,
+                                 [&](std::int32_t c, float x) { return axis[static_cast<std::size_t>(c)] < x; });
+        }
+        for (; q < run + sorted; ++q) {
+            if (axis[static_cast<std::size_t>(*q)] > xa + best.cost / lightest * 1.0001f) break;
+            consider(*q);
+        }
+        for (std::size_t r = sorted; r < count; ++r) consider(run[r]);
+    }
+}
+
 // Every pair is met from the group of its lighter member i (either member
 // when equal): its cost is then m_i x distance, so only partners within
 // best / m_i count and nodes without a body as heavy are skipped.
@@ -520,10 +627,16 @@ void search_group_pairs(GravityTree& tree, const BodyGroup& group, PairChoice& b
             continue;
         }
         const std::int32_t start = tree.node_start[k];
+        if (node.bucket >= 0) {
+            search_bucket(tree, group, k, lightest, best);
+            continue;
+        }
         for (std::int32_t a = group.begin; a < group.end; ++a) {
+            if (tree.copy[static_cast<std::size_t>(a)]) continue;
             const std::int32_t i = tree.order[static_cast<std::size_t>(a)];
             const float mi = tree.order_m[static_cast<std::size_t>(a)];
             for (std::int32_t c = start; c < start + count; ++c) {
+                if (tree.copy[static_cast<std::size_t>(c)]) continue;
                 if (tree.order_m[static_cast<std::size_t>(c)] >= mi) offer_pair(tree, i, tree.order[static_cast<std::size_t>(c)], best);
             }
         }
