@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "core/grid.h"
+#include "solver/bonds.h"
 #include "solver/contact.h"
 #include "solver/pair_sweep.h"
 #include "solver_test_util.h"
@@ -19,7 +21,7 @@ using testing::at_rest;
 using PairCounts = std::map<std::pair<std::uint32_t, std::uint32_t>, int>;
 
 /// Unordered pair -> number of times the shared sweep visited it.
-PairCounts sweep_visits(std::vector<Particle>& ps, const SpatialGrid& grid, const PairContext& ctx) {
+PairCounts sweep_visits(std::vector<Particle>& ps, SpatialGrid& grid, const PairContext& ctx) {
     PairCounts visits;
     sweep_pairs(ps, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
         EXPECT_NE(i, j);
@@ -192,6 +194,51 @@ TEST_F(GridTest, EveryPairWithinReachIsOfferedExactlyOnce) {
         }
         EXPECT_EQ(missing, 0) << c.w << "x" << c.h << (c.wrap ? " wrap" : "");
         EXPECT_EQ(repeated, 0) << c.w << "x" << c.h << (c.wrap ? " wrap" : "");
+    }
+}
+
+TEST_F(GridTest, RecordPretestsChangeNoResult) {
+    // The passes skip pairs by the grid's sweep records; offering every pair
+    // to the pair function instead must give bit-identical particles, also
+    // when corrections move particles into reach within the pass.
+    const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Stone, el::Photon};
+    for (const bool wrap : {false, true}) {
+        const PairContext ctx{Rect{0, 0, 150, 90}, 1.0f, wrap};
+        std::vector<Particle> start;
+        for (int i = 0; i < 400; ++i) {
+            Particle p = at_rest(kinds[i % 5], 150.0f * random_uniform(), 90.0f * random_uniform(), i % 7 == 0 ? 150.0f : 22.0f);
+            p.velocity = {40.0f * random_uniform() - 20.0f, 40.0f * random_uniform() - 20.0f};
+            start.push_back(p);
+        }
+        struct Pass {
+            const char* name;
+            std::function<void(std::vector<Particle>&, SpatialGrid&)> with_pretest;
+            std::function<void(std::vector<Particle>&, std::uint32_t, std::uint32_t)> pair;
+        };
+        const Pass passes[] = {
+            {"contact", [&](std::vector<Particle>& ps, SpatialGrid& g) { contact_pass(ps, g, ctx); },
+             [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { resolve_pair(ps, i, j, ctx); }},
+            {"relax", [&](std::vector<Particle>& ps, SpatialGrid& g) { relax_pass(ps, g, ctx, 0.5f); },
+             [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { settle_pair(ps, i, j, ctx, 0.5f); }},
+        };
+        for (const Pass& pass : passes) {
+            std::vector<Particle> fast = start;
+            std::vector<Particle> plain = start;
+            SpatialGrid g1;
+            SpatialGrid g2;
+            g1.build(fast, ctx.world, wrap);
+            pass.with_pretest(fast, g1);
+            g2.build(plain, ctx.world, wrap);
+            sweep_pairs(plain, g2, ctx, [&](std::uint32_t i, std::uint32_t j) { pass.pair(plain, i, j); });
+            int moved = 0;
+            for (std::size_t k = 0; k < start.size(); ++k) {
+                moved += !(plain[k].position == start[k].position);
+                ASSERT_EQ(fast[k].position, plain[k].position) << pass.name << " particle " << k;
+                ASSERT_EQ(fast[k].velocity, plain[k].velocity) << pass.name << " particle " << k;
+                ASSERT_EQ(fast[k].impact_stress, plain[k].impact_stress) << pass.name << " particle " << k;
+            }
+            EXPECT_GT(moved, 100) << pass.name;  // the scene is crowded enough to matter
+        }
     }
 }
 

@@ -39,12 +39,37 @@ constexpr std::array<bool, 256> make_rigid_table() {
 }
 constexpr std::array<bool, 256> kRigid = make_rigid_table();
 
+constexpr bool fast_code(unsigned e) { return e >= el::Proton && e <= el::Photon; }
+
+// Everything the build asks of an element code, in one byte: the presence
+// bits above plus these two.
+enum : std::uint8_t { kRigidBit = 32, kFastBit = 64 };
+constexpr std::array<std::uint8_t, 256> make_element_bits() {
+    std::array<std::uint8_t, 256> bits = kPresenceBits;
+    for (unsigned e = 0; e < 256; ++e) {
+        if (rigid_code(e)) bits[e] |= kRigidBit;
+        if (fast_code(e)) bits[e] |= kFastBit;
+    }
+    return bits;
+}
+constexpr std::array<std::uint8_t, 256> kElementBits = make_element_bits();
+
 /// float -> i32 with saturation; NaN gives 0.
 std::int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
     if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
+}
+
+/// floor(x / 16) as a saturating i32 (NaN gives 0), without a library call.
+std::int32_t cell_index(float x) {
+    const float v = x * (1.0f / kCellSize);  // exact: a power of two
+    if (v >= -2147483648.0f && v < 2147483648.0f) {
+        const auto t = static_cast<std::int32_t>(v);  // toward zero
+        return t - (static_cast<float>(t) > v ? 1 : 0);
+    }
+    return saturate_i32(v);
 }
 
 std::int32_t wrap_index(std::int32_t v, std::int32_t period) {
@@ -75,6 +100,8 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
     indices_.reserve(n);
     particle_slot_.reserve(n);
+    staged_.reserve(n);
+    records_.reserve(n);
     occupied_.reserve(n);
     cells_.reserve(n);
     counts_.reserve(n);
@@ -128,80 +155,102 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     seam_columns_ = static_cast<float>(columns_) * kCellSize == world.w ? 1 : 2;
     seam_rows_ = static_cast<float>(rows_) * kCellSize == world.h ? 1 : 2;
 
-    // 4. Empty the occupied list.
+    // 4. Empty the occupied list. Per-slot arrays only ever grow, so a
+    // steady state allocates nothing and initialises nothing.
     occupied_.clear();
-    cells_.clear();
-    counts_.clear();
+    if (particle_slot_.size() < n) {
+        particle_slot_.resize(n);
+        staged_.resize(n);
+        cells_.resize(n);
+        counts_.resize(n);
+    }
+    std::uint32_t* const slot_of_particle = particle_slot_.data();
+    SweepRecord* const staged = staged_.data();
+    GridCell* const cells = cells_.data();
+    std::uint32_t* const counts = counts_.data();
 
     // 5. Count particles per cell, in array order. Consecutive particles
     // usually share a cell, so the last lookup is remembered.
-    particle_slot_.resize(n);
     std::uint8_t presence = 0;
     std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
     std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
     std::uint32_t last_slot = kNoSlot;
+    std::uint32_t occupied_count = 0;
+    std::uint32_t placed = 0;
     const std::size_t stride = static_cast<std::size_t>(columns_);
 
     for (std::size_t i = 0; i < n; ++i) {
         const Particle& p = particles[i];
-        presence |= kPresenceBits[p.element];
-        std::int32_t column = saturate_i32(std::floor(p.position.x / kCellSize));
-        std::int32_t row = saturate_i32(std::floor(p.position.y / kCellSize));
+        const std::uint8_t bits = kElementBits[p.element];
+        presence |= bits;
+        std::int32_t column = cell_index(p.position.x);
+        std::int32_t row = cell_index(p.position.y);
         if (wrap_) {
             column = wrap_index(column, columns_);
             row = wrap_index(row, rows_);
         } else if (!in_grid(column, row)) {
-            particle_slot_[i] = kNoSlot;
+            slot_of_particle[i] = kNoSlot;
             continue;
         }
-        std::uint32_t slot;
-        if (column == last_column && row == last_row) {
-            slot = last_slot;
-        } else {
-            const auto next = static_cast<std::uint32_t>(occupied_.size());
+        std::uint32_t slot = last_slot;
+        if (column != last_column || row != last_row) {
             if (!sparse_) {
                 std::uint32_t& entry =
                     dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride];
-                if (entry == kNoSlot) entry = next;
+                if (entry == kNoSlot) entry = occupied_count;
                 slot = entry;
             } else {
-                slot = sparse_slot_or_insert(column, row, next);
+                slot = sparse_slot_or_insert(column, row, occupied_count);
             }
-            if (slot == next) {
+            if (slot == occupied_count) {
                 occupied_.push_back({column, row});
-                cells_.push_back({});
-                counts_.push_back(0);
+                cells[slot] = GridCell{};
+                counts[slot] = 0;
+                ++occupied_count;
             }
             last_column = column;
             last_row = row;
             last_slot = slot;
         }
-        particle_slot_[i] = slot;
-        ++counts_[slot];
-        if (kRigid[p.element] && p.state == MatterState::Solid) {
-            GridCell& cell = cells_[slot];
+        slot_of_particle[i] = slot;
+        ++counts[slot];
+        ++placed;
+        const bool rigid_solid = (bits & kRigidBit) && p.state == MatterState::Solid;
+        const bool passes_through = (bits & kFastBit) || p.state == MatterState::Vapour;
+        staged[i] = {p.position, p.radius,
+                     static_cast<std::uint8_t>((passes_through ? kSweepPassesThrough : 0) |
+                                               (rigid_solid ? kSweepRigidSolid : 0)),
+                     p.element, p.state, 0};
+        if (rigid_solid) {
+            GridCell& cell = cells[slot];
             ++cell.rigid_solids;
             cell.marker_a = 1;
             if (!p.has_bond()) cell.marker_b = 1;
         }
     }
 
-    // Runs back to back in occupied order; counts_ becomes the fill cursor.
+    // Runs back to back in occupied order; counts become the fill cursor.
     std::uint32_t offset = 0;
-    for (std::uint32_t& c : counts_) {
-        const std::uint32_t length = c;
-        c = offset;
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        const std::uint32_t length = counts[s];
+        counts[s] = offset;
         offset += length;
     }
-    indices_.resize(offset);
+    indices_.resize(placed);
+    records_.resize(placed);
+    std::uint32_t* const indices = indices_.data();
+    SweepRecord* const records = records_.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t slot = particle_slot_[i];
-        if (slot != kNoSlot) indices_[counts_[slot]++] = static_cast<std::uint32_t>(i);
+        const std::uint32_t slot = slot_of_particle[i];
+        if (slot == kNoSlot) continue;
+        const std::uint32_t at = counts[slot]++;
+        indices[at] = static_cast<std::uint32_t>(i);
+        records[at] = staged[i];
     }
     std::uint32_t begin = 0;
-    for (std::size_t s = 0; s < cells_.size(); ++s) {
-        const std::uint32_t end = counts_[s];
-        cells_[s].indices = std::span<const std::uint32_t>(indices_.data() + begin, end - begin);
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        const std::uint32_t end = counts[s];
+        cells[s].indices = std::span<const std::uint32_t>(indices + begin, end - begin);
         begin = end;
     }
 
@@ -223,8 +272,8 @@ const GridCell* SpatialGrid::find_cell(std::int32_t column, std::int32_t row) co
 }
 
 CellCoord SpatialGrid::cell_of(Vec2 position) const {
-    std::int32_t column = saturate_i32(std::floor(position.x / kCellSize));
-    std::int32_t row = saturate_i32(std::floor(position.y / kCellSize));
+    std::int32_t column = cell_index(position.x);
+    std::int32_t row = cell_index(position.y);
     if (wrap_) {
         column = wrap_index(column, columns_);
         row = wrap_index(row, rows_);

@@ -33,6 +33,23 @@ struct GridCell {
 };
 static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
 
+/// What the pair sweeps test before touching a particle: a copy of its
+/// position, radius and kind, stored in cell order beside the indices. A
+/// sweep that moves particles writes their new positions back here.
+struct SweepRecord {
+    Vec2 position;
+    float radius = 0.0f;
+    std::uint8_t flags = 0;  ///< kSweepPassesThrough | kSweepRigidSolid
+    Element element = 0;
+    MatterState state = MatterState::Solid;
+    std::uint8_t spare = 0;
+};
+static_assert(sizeof(SweepRecord) == 16, "sweep records are 16 bytes");
+/// "Proton", "Neutron", "Photon" or a vapour: no hard contacts.
+inline constexpr std::uint8_t kSweepPassesThrough = 1;
+/// Marker A: a rigid element in state Solid.
+inline constexpr std::uint8_t kSweepRigidSolid = 2;
+
 struct CellCoord {
     std::int32_t column = 0;
     std::int32_t row = 0;
@@ -78,7 +95,15 @@ public:
     /// Occupied cells in the order they first received a particle.
     const std::vector<CellCoord>& occupied() const { return occupied_; }
     /// Cell records parallel to `occupied()`.
-    const std::vector<GridCell>& occupied_cells() const { return cells_; }
+    std::span<const GridCell> occupied_cells() const { return {cells_.data(), occupied_.size()}; }
+    /// All cells' index runs back to back, in occupied order.
+    std::span<const std::uint32_t> sorted_indices() const { return indices_; }
+    /// Sweep records of all cells, parallel to `sorted_indices`.
+    std::span<SweepRecord> sweep_records() { return records_; }
+    /// Position of a cell's run in the index array (and in `sweep_records`).
+    std::size_t run_offset(const GridCell& cell) const {
+        return static_cast<std::size_t>(cell.indices.data() - indices_.data());
+    }
     /// Position in `occupied()` of a cell, or kNoSlot (outside, absent, empty).
     std::uint32_t slot_of(std::int32_t column, std::int32_t row) const {
         if (!in_grid(column, row)) return kNoSlot;
@@ -129,10 +154,12 @@ private:
     std::vector<std::uint32_t> map_positions_;   ///< entries used by the last build
 
     std::vector<CellCoord> occupied_;
-    std::vector<GridCell> cells_;
+    std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
     std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
     std::vector<std::uint32_t> particle_slot_;   ///< per particle: slot or kNoSlot
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
+    std::vector<SweepRecord> staged_;            ///< per particle, before the scatter
+    std::vector<SweepRecord> records_;           ///< parallel to indices_
 
     std::uint64_t generation_ = 0;
     std::uint64_t particle_count_ = 0;

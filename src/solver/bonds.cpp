@@ -41,15 +41,10 @@ std::ptrdiff_t partner_index(std::span<const Particle> particles, const Identity
 // Pair constraints
 // =============================================================================
 
-inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
-    // 1.
-    if (element_is_fast(a.element) || element_is_fast(b.element) || is_vapour(a) || is_vapour(b)) return;
-    if (is_bondable_pair(a, b)) return;
-    // 2.
-    const Vec2 d = pair_displacement(a, b, ctx);
-    const float d2 = d.length_squared();
-    const float reach = 1.6f * (a.radius + b.radius);
-    if (d2 > reach * reach) return;
+// Steps 2 (from the contact distance on) to 7; out of line, as most
+// candidate pairs stop at the reach test.
+[[gnu::noinline]] void settle_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx,
+                                           float stiffness) {
     const float contact = contact_distance(a, b);
     if (!(d2 <= contact * contact)) return;
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
@@ -81,6 +76,17 @@ inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiff
         a.velocity -= pn.n * (w_a / w * kick);
         b.velocity += pn.n * (w_b / w * kick);
     }
+}
+
+inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+    // 1.
+    if (passes_through(a) || passes_through(b) || is_bondable_pair(a, b)) return;
+    // 2.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return;
+    settle_within_reach(a, b, d, d2, ctx, stiffness);
 }
 
 inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
@@ -154,20 +160,21 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
     grid.build(particles, ctx.world, ctx.wrap);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
-    auto offer = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
+    auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
+    const PairOffer<decltype(bond), BondReach> offer(particles, grid, ctx, bond);
 
     auto in_cell = [&](const GridCell& cell) {
-        const std::span<const std::uint32_t> list = cell.indices;
-        const std::size_t n = list.size();
+        const std::size_t n = cell.indices.size();
         if (!cell.marker_b || n < 2) return;
+        const std::size_t at = grid.run_offset(cell);
         // Nearest list neighbours first: a fresh lattice bonds along its rows.
         const std::size_t ring = n - 1 < 3 ? n - 1 : 3;
         for (std::size_t p = 0; p < n; ++p) {
-            for (std::size_t o = 1; o <= ring; ++o) offer(list[p], list[(p + o) % n]);
+            for (std::size_t o = 1; o <= ring; ++o) offer(at + p, at + (p + o) % n);
         }
         if (static_cast<std::uint64_t>(n) * (n - 1) < kBondingAllPairsLimit) {
             for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) offer(list[x], list[y]);
+                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
             }
             return;
         }
@@ -175,16 +182,18 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
         for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
             std::size_t x, y;
             sampler.within(n, x, y);
-            offer(list[x], list[y]);
+            offer(at + x, at + y);
         }
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         if (!home.marker_b && !other.marker_b) return;
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
+        const std::size_t at_a = grid.run_offset(home);
+        const std::size_t at_b = grid.run_offset(other);
         if (static_cast<std::uint64_t>(n) * m <= kStructureSamples) {
-            for (std::uint32_t i : home.indices) {
-                for (std::uint32_t j : other.indices) offer(i, j);
+            for (std::size_t x = 0; x < n; ++x) {
+                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
             }
             return;
         }
@@ -192,7 +201,7 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
         for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
             std::size_t x, y;
             sampler.across(n, m, x, y);
-            offer(home.indices[x], other.indices[y]);
+            offer(at_a + x, at_b + y);
         }
     };
     walk_cell_pairs(grid, particles.size(), in_cell, across);
@@ -254,16 +263,18 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
     grid.build(particles, ctx.world, ctx.wrap);
     Particle* const ps = particles.data();
-    sweep_pairs(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
+    sweep_pairs<SettleReach>(particles, grid, ctx,
+                             [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
 }
 
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
     grid.build(particles, ctx.world, ctx.wrap);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
-    // `rigid` itself skips pairs without a rigid Solid member, so a list
-    // walk needs no filter; the counts only pick the regime.
+    // The counts pick the regime; pairs without a rigid Solid member are
+    // dropped by the pre-test (and by `rigid` itself).
     auto apply = [&](std::uint32_t i, std::uint32_t j) { rigid(ps[i], ps[j], ctx, stiffness); };
+    const PairOffer<decltype(apply), RigidReach> offer(particles, grid, ctx, apply);
 
     auto in_cell = [&](const GridCell& cell) {
         const std::uint64_t n = cell.indices.size();
@@ -272,18 +283,18 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
         const std::uint64_t others = n - ra;
         const std::uint64_t plain_pairs = others < 2 ? 0 : others * (others - 1) / 2;
         const std::uint64_t candidates = n * (n - 1) / 2 - plain_pairs;
-        const std::span<const std::uint32_t> list = cell.indices;
+        const std::size_t at = grid.run_offset(cell);
         if (candidates <= kStructureSamples) {
-            for (std::size_t x = 0; x + 1 < list.size(); ++x) {
-                for (std::size_t y = x + 1; y < list.size(); ++y) apply(list[x], list[y]);
+            for (std::size_t x = 0; x + 1 < n; ++x) {
+                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
             }
             return;
         }
         PairSampler sampler(seed);
         for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
             std::size_t x, y;
-            sampler.within(list.size(), x, y);
-            apply(list[x], list[y]);
+            sampler.within(n, x, y);
+            offer(at + x, at + y);
         }
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
@@ -293,9 +304,11 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
         const std::uint64_t rb = other.rigid_solids;
         const std::uint64_t candidates = ra * m + (n - ra) * rb;
         if (candidates == 0) return;
+        const std::size_t at_a = grid.run_offset(home);
+        const std::size_t at_b = grid.run_offset(other);
         if (candidates <= kStructureSamples) {
-            for (std::uint32_t i : home.indices) {
-                for (std::uint32_t j : other.indices) apply(i, j);
+            for (std::size_t x = 0; x < n; ++x) {
+                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
             }
             return;
         }
@@ -303,7 +316,7 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
         for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
             std::size_t x, y;
             sampler.across(n, m, x, y);
-            apply(home.indices[x], other.indices[y]);
+            offer(at_a + x, at_b + y);
         }
     };
     walk_cell_pairs(grid, particles.size(), in_cell, across);
@@ -314,7 +327,7 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
 // =============================================================================
 
 void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
-    const float fraction = std::fmin(std::fmax(bond_factor, 0.0f), 1.0f);  // NaN gives 0
+    const float fraction = clamped(bond_factor, 0.0f, 1.0f);  // NaN gives 0
     for (Particle& p : particles) {
         for (int s = 0; s < kBondSlots; ++s) {
             const Bond bond = p.bonds[s];

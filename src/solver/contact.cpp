@@ -24,16 +24,9 @@ bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
     return one_slow && v.dot(n) < -42.0f && v.length_squared() >= 42.0f * 42.0f;
 }
 
-inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
-    // 1. Photons and the like pass through; vapour has no hard contacts.
-    if (element_is_fast(a.element) || element_is_fast(b.element) || is_vapour(a) || is_vapour(b)) return 0.0f;
-
-    // 2-3. Displacement and reach.
-    const Vec2 d = pair_displacement(a, b, ctx);
-    const float d2 = d.length_squared();
-    const float reach = 1.6f * (a.radius + b.radius);
-    if (d2 > reach * reach) return 0.0f;
-
+// Steps 4 to 11, for a pair already known to be within reach. Kept out of
+// line: most candidate pairs of a sweep stop at the reach test.
+[[gnu::noinline]] float resolve_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx) {
     // 4. Target distance and stiffness.
     const float contact = contact_distance(a, b);
     const bool bondable = is_bondable_pair(a, b);
@@ -55,7 +48,7 @@ inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
     if (w <= 0.0001f) return 0.0f;
 
     // 7. Overlap ratio and the hard-impact test, on the incoming state.
-    const float ratio = std::fmax((target - pn.r) / std::fmax(target, 0.001f), 0.0f);
+    const float ratio = at_least((target - pn.r) / at_least(target, 0.001f), 0.0f);
     const bool hard = hard_impact(a, b, pn.n, ratio);
 
     // 8. Position correction; a pushed along -n, b along +n.
@@ -71,7 +64,18 @@ inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
     normal_impulse(a, b, pn.n, w_a, w_b, ctx.restitution);
 
     // 11.
-    return hard ? std::fmax(ratio, kHardRatio) : ratio;
+    return hard ? at_least(ratio, kHardRatio) : ratio;
+}
+
+inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
+    // 1. Photons and the like pass through; vapour has no hard contacts.
+    if (passes_through(a) || passes_through(b)) return 0.0f;
+    // 2-3. Displacement and reach.
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+    const float reach = 1.6f * (a.radius + b.radius);
+    if (d2 > reach * reach) return 0.0f;
+    return resolve_within_reach(a, b, d, d2, ctx);
 }
 
 }  // namespace
@@ -94,10 +98,10 @@ float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, 
     return resolve(particles[i], particles[j], ctx);
 }
 
-float contact_pass(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx) {
+float contact_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
     Particle* const ps = particles.data();
     float largest = 0.0f;
-    sweep_pairs(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+    sweep_pairs<ContactReach>(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
         const float ratio = resolve(ps[i], ps[j], ctx);
         if (ratio > largest) largest = ratio;  // NaN never wins
     });

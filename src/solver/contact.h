@@ -26,7 +26,8 @@ float cohesion_distance(const Particle& a, const Particle& b, float contact);
 float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, const PairContext& ctx);
 
 /// One sweep of the grid (built for `particles`) through `resolve_pair`;
-/// returns the largest overlap ratio (0 when nothing overlapped).
-float contact_pass(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx);
+/// returns the largest overlap ratio (0 when nothing overlapped). The grid
+/// is not rebuilt; its sweep records follow the particles it moves.
+float contact_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx);
 
 }  // namespace graincove

@@ -5,6 +5,7 @@
 #include "solver/interactions.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -19,6 +20,14 @@ namespace graincove {
 namespace {
 
 constexpr float kHotThreshold = 50.0f;
+
+// The catalogue rows cohesion reads, copied once into one flat table.
+const std::array<ElementProperties, kElementCount> kProperties = [] {
+    std::array<ElementProperties, kElementCount> t{};
+    for (int e = 0; e < kElementCount; ++e) t[e] = properties(static_cast<Element>(e));
+    return t;
+}();
+const ElementProperties& props_of(Element e) { return kProperties[e < kElementCount ? e : 0]; }
 
 // =============================================================================
 // Strength tables
@@ -81,8 +90,8 @@ float near_field_reach(const Particle& a, const Particle& b, float contact) {
 }
 
 float near_field_profile(float r, float reach) {
-    const float amplify = std::clamp(reach / std::max(r, 0.2f * reach), 1.0f, 2.0f);
-    const float depth = std::clamp((reach - r) / reach, 0.0f, 1.0f);
+    const float amplify = clamped(reach / std::max(r, 0.2f * reach), 1.0f, 2.0f);
+    const float depth = clamped((reach - r) / reach, 0.0f, 1.0f);
     return (0.5f * depth + 0.5f) * depth * amplify;
 }
 
@@ -110,10 +119,10 @@ SolidCohesion solid_cohesion(const Particle& a, const Particle& b) {
 }
 
 float solid_strength(const Particle& p, float setting) {
-    const ElementProperties& props = properties(p.element);
-    const float margin = std::clamp((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
+    const ElementProperties& props = props_of(p.element);
+    const float margin = clamped((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
     const bool granular = element_is_granular(p.element);
-    const float moisture = granular ? std::clamp(1.0f - 0.92f * p.level_a, 0.05f, 1.0f) : 1.0f;
+    const float moisture = granular ? clamped(1.0f - 0.92f * p.level_a, 0.05f, 1.0f) : 1.0f;
     const float element_factor = granular ? 0.025f : 1.0f;
     return moisture * margin * element_factor * 0.6f * props.bond_strength * setting;
 }
@@ -125,8 +134,8 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
     if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
         if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
         const float x = r - 1.42f * contact;
-        const float q = std::clamp(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
-        const float k = (0.6f * properties(a.element).cohesion + 0.6f * properties(b.element).cohesion) * 0.5f *
+        const float q = clamped(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
+        const float k = (0.6f * props_of(a.element).cohesion + 0.6f * props_of(b.element).cohesion) * 0.5f *
                         (1.0f - q);
         const float rate = element_is_watery(a.element) && element_is_watery(b.element) ? 0.025f : 0.06f;
         const float f = rate * k * x;
@@ -141,7 +150,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
     const float strength = 0.5f * (solid_strength(a, setting) + solid_strength(b, setting));
     const SolidCohesion row = solid_cohesion(a, b);
     const float w = w_a + w_b;
-    const float c = std::clamp(strength / 1350.0f, row.low, row.high);
+    const float c = clamped(strength / 1350.0f, row.low, row.high);
     const float pull = c * x;
     a.position += n * (w_a / w * pull);
     b.position -= n * (w_b / w * pull);
@@ -155,45 +164,33 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
 // The pair
 // =============================================================================
 
-void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting) {
-    // 1.
-    if (a.expired || b.expired) return;
-    const float sum = a.radius + b.radius;
-    const Vec2 d = pair_displacement(a, b, ctx);
-    const float d2 = d.length_squared();
-
-    // 2. Cold far pairs: at most heat.
-    if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {
-        const float far = 3.0f * sum;
-        if (d2 > far * far) return;
-        if (!element_is_fast(a.element) && !element_is_fast(b.element)) {
-            const float f = is_solid(a) && is_solid(b) ? 2.15f
-                            : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
-                                                                                                 : 2.2f;
-            if (d2 > (f * sum) * (f * sum)) {
-                conduct(a, b, scale);
-                return;
+// Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
+// so that the sweep's loop around the shortcut stays small.
+[[gnu::noinline]] void interact_near(Particle& a, Particle& b, Vec2 d, float d2, float sum, const PairContext& ctx,
+                                     float scale, float setting) {
+    // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
+    const float contact = contact_distance(a, b);
+    const bool same = a.element == b.element;
+    float pressure_r = -1.0f;  // computed on first use
+    auto pressure_reach_of_pair = [&] {
+        if (pressure_r < 0.0f) pressure_r = pressure_reach(a, b, contact);
+        return pressure_r;
+    };
+    if (d2 > 9.0f * sum * sum) {
+        float reach = pressure_reach_of_pair();
+        if ((element_is_granular(a.element) && b.state == MatterState::Molten && element_is_watery(b.element)) ||
+            (element_is_granular(b.element) && a.state == MatterState::Molten && element_is_watery(a.element))) {
+            reach = std::max(reach, 1.75f * sum);
+        }
+        if (same) {
+            if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
+                reach = std::max(reach, (element_is_watery(a.element) ? 2.45f : 2.2f) * contact);
+            } else if (is_solid(a) && is_solid(b)) {
+                reach = std::max(reach, reach_factor(a, b) * contact);
             }
         }
+        if (d2 > reach * reach) return;
     }
-
-    // 3. Reach.
-    const float contact = contact_distance(a, b);
-    const float pressure_r = pressure_reach(a, b, contact);
-    float reach = std::max(3.0f * sum, pressure_r);
-    if ((element_is_granular(a.element) && b.state == MatterState::Molten && element_is_watery(b.element)) ||
-        (element_is_granular(b.element) && a.state == MatterState::Molten && element_is_watery(a.element))) {
-        reach = std::max(reach, 1.75f * sum);
-    }
-    const bool same = a.element == b.element;
-    if (same) {
-        if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
-            reach = std::max(reach, (element_is_watery(a.element) ? 2.45f : 2.2f) * contact);
-        } else if (is_solid(a) && is_solid(b)) {
-            reach = std::max(reach, reach_factor(a, b) * contact);
-        }
-    }
-    if (d2 > reach * reach) return;
 
     // 4.
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
@@ -224,7 +221,6 @@ void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, flo
     }
     const float w = w_a + w_b;
     if (w <= 0.0001f) return;
-    const Strengths strengths = pair_strengths(a, b);
 
     if (is_solid(a) && is_solid(b)) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
@@ -232,9 +228,9 @@ void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, flo
         if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
         const bool hot_a = !element_is_fast(a.element) && a.temperature > kHotThreshold;
         const bool hot_b = !element_is_fast(b.element) && b.temperature > kHotThreshold;
-        if ((hot_a || hot_b) && r < pressure_r) {
+        if ((hot_a || hot_b) && r < pressure_reach_of_pair()) {
             const float q = (pressure_r - r) / pressure_r;
-            const float push = scale * strengths.pressure * q;
+            const float push = scale * pair_strengths(a, b).pressure * q;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
         }
@@ -242,6 +238,7 @@ void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, flo
         if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
     } else {
         // 7. Fluids and mixed pairs.
+        const Strengths strengths = pair_strengths(a, b);
         if (r < contact) {
             const float overlap = contact - r;
             const Shares shares = correction_shares(a, b, -n, w_a, w_b, ctx);
@@ -256,8 +253,8 @@ void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, flo
             a.velocity -= n * (w_a * f);
             b.velocity += n * (w_b * f);
         }
-        if (r < pressure_r) {
-            const float q = std::clamp((pressure_r - r) / pressure_r, 0.0f, 1.0f);
+        if (r < pressure_reach_of_pair()) {
+            const float q = clamped((pressure_r - r) / pressure_r, 0.0f, 1.0f);
             const float push = scale * strengths.pressure * q;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
@@ -269,6 +266,30 @@ void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, flo
     if (r < 3.0f * sum) conduct(a, b, scale);
 }
 
+inline void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting) {
+    // 1.
+    if (a.expired || b.expired) return;
+    const float sum = a.radius + b.radius;
+    const Vec2 d = pair_displacement(a, b, ctx);
+    const float d2 = d.length_squared();
+
+    // 2. Cold far pairs: at most heat.
+    if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {
+        const float far = 3.0f * sum;
+        if (d2 > far * far) return;
+        if (!element_is_fast(a.element) && !element_is_fast(b.element)) {
+            const float f = is_solid(a) && is_solid(b) ? 2.15f
+                            : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
+                                                                                                 : 2.2f;
+            if (d2 > (f * sum) * (f * sum)) {
+                conduct(a, b, scale);
+                return;
+            }
+        }
+    }
+    interact_near(a, b, d, d2, sum, ctx, scale, setting);
+}
+
 }  // namespace
 
 float bond_setting_multiplier(std::uint32_t solid_bonds) {
@@ -278,7 +299,7 @@ float bond_setting_multiplier(std::uint32_t solid_bonds) {
 
 float thermal_expansion(const Particle& p) {
     if (element_is_fast(p.element) || !(p.temperature > kHotThreshold)) return 1.0f;
-    return std::clamp(1.0f + (p.temperature - kHotThreshold) / 100.0f, 1.0f, 5.0f);
+    return clamped(1.0f + (p.temperature - kHotThreshold) / 100.0f, 1.0f, 5.0f);
 }
 
 void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale) {
@@ -295,7 +316,7 @@ void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const Pa
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
         grid.build(particles, ctx.world, ctx.wrap);
-        sweep_pairs(particles, grid, ctx,
+        sweep_pairs<EveryPair>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }
 }

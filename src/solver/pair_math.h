@@ -104,6 +104,14 @@ inline constexpr Tables kTables = make_tables();
 
 }  // namespace pair_tables
 
+/// max(v, lo) for a constant bound; NaN gives the bound. (std::fmax is a
+/// library call without fast-math, and these sit in the pair loops.)
+constexpr float at_least(float v, float lo) { return v > lo ? v : lo; }
+/// min(v, hi) for a constant bound; NaN gives the bound.
+constexpr float at_most(float v, float hi) { return v < hi ? v : hi; }
+/// clamp(v, lo, hi); NaN gives lo.
+constexpr float clamped(float v, float lo, float hi) { return at_most(at_least(v, lo), hi); }
+
 inline bool element_is_rigid(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kRigid; }
 inline bool element_is_granular(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kGranular; }
 inline bool element_is_watery(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kWatery; }
@@ -115,6 +123,8 @@ inline unsigned state_index(MatterState s) {
 }
 inline bool is_solid(const Particle& p) { return p.state == MatterState::Solid; }
 inline bool is_vapour(const Particle& p) { return p.state == MatterState::Vapour; }
+/// "Proton", "Neutron", "Photon" or a vapour: no hard contacts, no settling.
+inline bool passes_through(const Particle& p) { return element_is_fast(p.element) || is_vapour(p); }
 /// Rigid element in state Solid (the particles that bond).
 inline bool is_rigid_solid(const Particle& p) { return is_solid(p) && element_is_rigid(p.element); }
 
@@ -281,13 +291,13 @@ inline void recompose_velocities(Particle& a, Particle& b, Vec2 n, float r, floa
 /// target distance t (skipped for "Proton", "Neutron", "Photon").
 inline void raise_impact_stress(Particle& a, Particle& b, Vec2 n, float t, float r, float w_a, float w_b) {
     if (element_is_fast(a.element) || element_is_fast(b.element)) return;
-    const float p = std::fmax(0.0f, (t - r) / std::fmax(t, 0.001f));
-    const float closing = std::fmax(0.0f, (a.velocity - b.velocity).dot(n));
-    const float g = std::fmin(closing / 90.0f, 1.0f);
+    const float p = at_least((t - r) / at_least(t, 0.001f), 0.0f);
+    const float closing = at_least((a.velocity - b.velocity).dot(n), 0.0f);
+    const float g = at_most(closing / 90.0f, 1.0f);
     if (!(p > 0.0f || g > 0.0f)) return;
     const float heft = std::sqrt((1.0f / w_a + 1.0f / w_b) * 0.5f / 0.3f);
-    const float m = std::fmin(std::fmax(heft, 0.5f), 3.0f);
-    const float value = std::fmin(std::fmax((p + 0.2f * g) * (1.0f + 0.5f * g) * m, 0.0f), 4.0f);
+    const float m = clamped(heft, 0.5f, 3.0f);
+    const float value = clamped((p + 0.2f * g) * (1.0f + 0.5f * g) * m, 0.0f, 4.0f);
     if (!(a.impact_stress >= value)) a.impact_stress = value;
     if (!(b.impact_stress >= value)) b.impact_stress = value;
 }

@@ -5,8 +5,8 @@
 // and cell pairs are bounded by a fixed pair budget filled from a sampler.
 //
 // `sweep_pairs` is the one sweep of the contact, relax and interaction
-// passes; the structure and bonding passes reuse the walk and the sampler
-// with their own budgets.
+// passes; the structure and bonding passes reuse the walk, the sampler and
+// the record pre-tests with their own budgets.
 
 #include <cassert>
 #include <cstddef>
@@ -75,7 +75,7 @@ void for_each_seam_pair(const SpatialGrid& grid, Across&& across) {
     const std::int32_t kc = grid.seam_window_columns();
     const std::int32_t kr = grid.seam_window_rows();
     const std::vector<CellCoord>& occupied = grid.occupied();
-    const std::vector<GridCell>& cells = grid.occupied_cells();
+    const std::span<const GridCell> cells = grid.occupied_cells();
 
     for (std::size_t s = 0; s < occupied.size(); ++s) {
         const CellCoord a = occupied[s];
@@ -122,7 +122,7 @@ template <class InCell, class Across>
 void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, InCell&& in_cell, Across&& across) {
     static constexpr int kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     const std::vector<CellCoord>& occupied = grid.occupied();
-    const std::vector<GridCell>& cells = grid.occupied_cells();
+    const std::span<const GridCell> cells = grid.occupied_cells();
     for (std::size_t s = 0; s < occupied.size(); ++s) {
         const GridCell& cell = cells[s];
         if (!run_in_range(cell.indices, count)) continue;
@@ -157,24 +157,114 @@ inline Proximity pair_proximity(const Particle& a, const Particle& b, const Pair
     return d2 < c * c ? Proximity::Overlap : Proximity::Band;
 }
 
+// -----------------------------------------------------------------------------
+// Pre-tests on the grid's sweep records
+// -----------------------------------------------------------------------------
+// A pre-test rejects only pairs its pair function would leave untouched, so
+// using one never changes a pass's result; it spares reading the particles.
+
+/// Every pair reaches the pair function (which may change anything).
+struct EveryPair {
+    static constexpr bool kReadsRecords = false;
+    bool operator()(const SweepRecord&, const SweepRecord&, const PairContext&) const { return true; }
+};
+
+/// Hard contacts: neither passes through, within 1.6 x the radius sum.
+struct ContactReach {
+    static constexpr bool kReadsRecords = true;
+    bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        if ((a.flags | b.flags) & kSweepPassesThrough) return false;
+        const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
+        const float reach = 1.6f * (a.radius + b.radius);
+        return d2 <= reach * reach;
+    }
+};
+
+inline bool records_bondable(const SweepRecord& a, const SweepRecord& b) {
+    return a.element == b.element && (a.flags & b.flags & kSweepRigidSolid);
+}
+
+/// Settling: as hard contacts, and not a bondable pair.
+struct SettleReach {
+    static constexpr bool kReadsRecords = true;
+    bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        return !records_bondable(a, b) && ContactReach{}(a, b, ctx);
+    }
+};
+
+/// Bond search: a bondable pair within 1.75 x the radius sum.
+struct BondReach {
+    static constexpr bool kReadsRecords = true;
+    bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        if (!records_bondable(a, b)) return false;
+        const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
+        const float reach = 1.75f * (a.radius + b.radius);
+        return d2 <= reach * reach;
+    }
+};
+
+/// Rigid spacing: a rigid Solid member, and within the bond search reach
+/// (bondable pairs) or the contact reach (pairs that are settled instead).
+struct RigidReach {
+    static constexpr bool kReadsRecords = true;
+    bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        if (!((a.flags | b.flags) & kSweepRigidSolid)) return false;
+        if (records_bondable(a, b)) return BondReach{}(a, b, ctx);
+        return ContactReach{}(a, b, ctx);
+    }
+};
+
+/// Hands the pairs of a built grid, named by their places in the grid's
+/// index runs, to `visit(i, j)` after the pre-test, and writes the moved
+/// positions back to the records so later pre-tests see them.
+template <class Visit, class Pretest>
+class PairOffer {
+public:
+    PairOffer(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit& visit)
+        : ps_(particles.data()), index_(grid.sorted_indices().data()), record_(grid.sweep_records().data()),
+          ctx_(ctx), visit_(visit) {}
+
+    void operator()(std::size_t at_a, std::size_t at_b) const {
+        if (!Pretest{}(record_[at_a], record_[at_b], ctx_)) return;
+        const std::uint32_t i = index_[at_a];
+        const std::uint32_t j = index_[at_b];
+        visit_(i, j);
+        if constexpr (Pretest::kReadsRecords) {
+            record_[at_a].position = ps_[i].position;
+            record_[at_b].position = ps_[j].position;
+        }
+    }
+    Proximity proximity(std::size_t at_a, std::size_t at_b) const {
+        return pair_proximity(ps_[index_[at_a]], ps_[index_[at_b]], ctx_);
+    }
+
+private:
+    Particle* ps_;
+    const std::uint32_t* index_;
+    SweepRecord* record_;
+    const PairContext& ctx_;
+    Visit& visit_;
+};
+
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
 /// for each candidate pair in the regime of its cell or cell pair:
 /// every pair up to 256 pairs; up to 2048 an overlap sweep (only pairs
 /// closer than their contact distance) followed by 256 samples of the
-/// remaining pairs; beyond that 256 samples without a pre-test.
-template <class Visit>
-void sweep_pairs(std::span<Particle> particles, const SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+/// remaining pairs; beyond that 256 samples without a pre-test. `Pretest`
+/// may drop pairs that `visit` would leave untouched.
+template <class Pretest = EveryPair, class Visit>
+void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
     const std::uint64_t seed = grid.generation();
-    Particle* const ps = particles.data();
+    const PairOffer<Visit, Pretest> offer(particles, grid, ctx, visit);
 
     auto in_cell = [&](const GridCell& cell) {
-        const std::span<const std::uint32_t> list = cell.indices;
-        const std::size_t n = list.size();
+        const std::size_t n = cell.indices.size();
         if (n < 2) return;
+        const std::size_t at = grid.run_offset(cell);
         const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
         if (pairs <= kAllPairsLimit) {
             for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) visit(list[x], list[y]);
+                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
             }
             return;
         }
@@ -182,53 +272,53 @@ void sweep_pairs(std::span<Particle> particles, const SpatialGrid& grid, const P
         if (pairs <= kOverlapSweepLimit) {
             for (std::size_t x = 0; x + 1 < n; ++x) {
                 for (std::size_t y = x + 1; y < n; ++y) {
-                    if (pair_proximity(ps[list[x]], ps[list[y]], ctx) == Proximity::Overlap) visit(list[x], list[y]);
+                    if (offer.proximity(at + x, at + y) == Proximity::Overlap) offer(at + x, at + y);
                 }
             }
             for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
                 std::size_t x, y;
                 sampler.within(n, x, y);
-                if (pair_proximity(ps[list[x]], ps[list[y]], ctx) != Proximity::Overlap) visit(list[x], list[y]);
+                if (offer.proximity(at + x, at + y) != Proximity::Overlap) offer(at + x, at + y);
             }
             return;
         }
         for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
             std::size_t x, y;
             sampler.within(n, x, y);
-            visit(list[x], list[y]);
+            offer(at + x, at + y);
         }
     };
 
     auto across = [&](const GridCell& home, const GridCell& other) {
-        const std::span<const std::uint32_t> la = home.indices;
-        const std::span<const std::uint32_t> lb = other.indices;
-        const std::size_t n = la.size();
-        const std::size_t m = lb.size();
+        const std::size_t n = home.indices.size();
+        const std::size_t m = other.indices.size();
+        const std::size_t at_a = grid.run_offset(home);
+        const std::size_t at_b = grid.run_offset(other);
         const std::uint64_t pairs = static_cast<std::uint64_t>(n) * m;
         if (pairs <= kAllPairsLimit) {
-            for (std::uint32_t i : la) {
-                for (std::uint32_t j : lb) visit(i, j);
+            for (std::size_t x = 0; x < n; ++x) {
+                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
             }
             return;
         }
         PairSampler sampler(seed);
         if (pairs <= kOverlapSweepLimit) {
-            for (std::uint32_t i : la) {
-                for (std::uint32_t j : lb) {
-                    if (pair_proximity(ps[i], ps[j], ctx) == Proximity::Overlap) visit(i, j);
+            for (std::size_t x = 0; x < n; ++x) {
+                for (std::size_t y = 0; y < m; ++y) {
+                    if (offer.proximity(at_a + x, at_b + y) == Proximity::Overlap) offer(at_a + x, at_b + y);
                 }
             }
             for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
                 std::size_t x, y;
                 sampler.across(n, m, x, y);
-                if (pair_proximity(ps[la[x]], ps[lb[y]], ctx) != Proximity::Overlap) visit(la[x], lb[y]);
+                if (offer.proximity(at_a + x, at_b + y) != Proximity::Overlap) offer(at_a + x, at_b + y);
             }
             return;
         }
         for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
             std::size_t x, y;
             sampler.across(n, m, x, y);
-            visit(la[x], lb[y]);
+            offer(at_a + x, at_b + y);
         }
     };
 
