@@ -7,7 +7,10 @@
 #
 #   bash scripts/bench-matrix.sh
 #
-# Figures depend on the machine's load: run it when the machine is quiet.
+# Each run is stopped after GRAINCOVE_MATRIX_LIMIT seconds (default 90) and
+# shown as timed out; the windowed run is skipped when the headless one
+# timed out, as it can only take longer. Figures depend on the machine's
+# load: run it when the machine is quiet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,20 +22,25 @@ fi
 
 sim_bench=build/graincove_sim_bench
 program=build/graincove
+limit=${GRAINCOVE_MATRIX_LIMIT:-90}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # scene | particles | flags (gravity, wrap, 64k) | measured frames | warm-up
+# On the 720p canvas most of a large mixed scene starts clamped against the
+# walls, piled in a few cells; the 64K canvas holds even 1,000,000 of it
+# unclamped, so its two rows show how the cost grows with the count.
 matrix=(
-  "mixed|10000||60|10"
-  "mixed|100000||15|3"
-  "mixed|1000000||3|1"
-  "dense-iron|10000||60|10"
-  "dense-iron|50000||20|5"
+  "mixed|10000||30|5"
+  "mixed|100000||2|1"
+  "mixed|1000000||2|1"
+  "dense-iron|10000||30|5"
+  "dense-iron|50000||10|2"
   "dense-water|10000||60|10"
-  "mixed|10000|gravity|60|10"
-  "mixed|100000|gravity|10|2"
-  "mixed|100000|64k wrap|15|3"
+  "mixed|10000|gravity|30|5"
+  "mixed|100000|gravity|2|1"
+  "mixed|100000|64k wrap|10|2"
+  "mixed|1000000|64k wrap|3|1"
 )
 
 header=(run scene particles frames ms/frame sim_ms prep reactions fields integrate contacts relax pressure structure
@@ -57,31 +65,42 @@ for entry in "${matrix[@]}"; do
     window_args+=(--bench-"$flag")
   done
 
-  IFS=$'\t' read -r -a f < <("$sim_bench" "${sim_args[@]}")
+  status=0
+  timeout "$limit" "$sim_bench" "${sim_args[@]}" >"$work/row" || status=$?
+  if [ "$status" = 124 ]; then
+    echo "headless  ${scene} ${particles} ${flags}: timed out after ${limit} s; windowed run skipped"
+    continue
+  elif [ "$status" != 0 ]; then
+    echo "headless run failed (status $status): ${sim_args[*]}" >&2
+    continue
+  fi
+  IFS=$'\t' read -r -a f <"$work/row"
   # shellcheck disable=SC2059
   printf "$row_format" headless "${f[0]}" "${f[1]}" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}"
 
   # Windowed: the program's two summary lines, peak memory from time(1).
   status=0
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -v -o "$work/time" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" || status=$?
+    # time(1) reports the largest waited-for descendant: the program.
+    /usr/bin/time -v -o "$work/time" timeout "$limit" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" ||
+      status=$?
     peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time")
   else
-    "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" || status=$?
+    timeout "$limit" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" || status=$?
     peak=-
   fi
-  if [ "$status" != 0 ] || [ "$(wc -l <"$work/out")" != 2 ]; then
+  if [ "$status" = 124 ]; then
+    echo "window    ${scene} ${particles} ${flags}: timed out after ${limit} s"
+    continue
+  elif [ "$status" != 0 ] || [ "$(wc -l <"$work/out")" != 2 ]; then
     echo "windowed run failed (status $status): ${window_args[*]}" >&2
     cat "$work/err" >&2
     continue
   fi
   label=$(sed -n 's/^runtime bench: \(.*\) [0-9]* particles, .*/\1/p' "$work/out")
-  for flag in $flags; do
-    case $flag in
-      wrap) label+=" + wrap" ;;
-      64k) label+=" on 64K" ;;
-    esac
-  done
+  # Same suffixes, in the same order, as the headless label.
+  [[ " $flags " == *" wrap "* ]] && label+=" + wrap"
+  [[ " $flags " == *" 64k "* ]] && label+=" on 64K"
   read -r count ms sim < <(sed -n 's/^runtime bench: .* \([0-9]*\) particles, [0-9]* measured frames, \([0-9.]*\) ms\/frame (\([0-9.]*\) ms simulation).*/\1 \2 \3/p' "$work/out")
   read -r -a stages < <(sed -n '2s/[^0-9.]*\([0-9.]*\)/\1 /gp' "$work/out")
   # shellcheck disable=SC2059
