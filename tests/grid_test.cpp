@@ -10,6 +10,7 @@
 #include "core/grid.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
+#include "solver/interactions.h"
 #include "solver/pair_sweep.h"
 #include "solver_test_util.h"
 
@@ -200,14 +201,17 @@ TEST_F(GridTest, EveryPairWithinReachIsOfferedExactlyOnce) {
 TEST_F(GridTest, RecordPretestsChangeNoResult) {
     // The passes skip pairs by the grid's sweep records; offering every pair
     // to the pair function instead must give bit-identical particles, also
-    // when corrections move particles into reach within the pass.
-    const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Stone, el::Photon};
+    // when corrections move particles into reach, conduction heats them or
+    // chemistry converts them within the pass.
+    const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Stone, el::Photon, el::Acid, el::Salt};
     for (const bool wrap : {false, true}) {
         const PairContext ctx{Rect{0, 0, 150, 90}, 1.0f, wrap};
         std::vector<Particle> start;
         for (int i = 0; i < 400; ++i) {
-            Particle p = at_rest(kinds[i % 5], 150.0f * random_uniform(), 90.0f * random_uniform(), i % 7 == 0 ? 150.0f : 22.0f);
+            const float temperature = i % 11 == 0 ? 150.0f : (i % 13 == 0 ? 49.0f : 22.0f);
+            Particle p = at_rest(kinds[i % 7], 150.0f * random_uniform(), 90.0f * random_uniform(), temperature);
             p.velocity = {40.0f * random_uniform() - 20.0f, 40.0f * random_uniform() - 20.0f};
+            p.expired = i % 29 == 0;
             start.push_back(p);
         }
         struct Pass {
@@ -220,14 +224,24 @@ TEST_F(GridTest, RecordPretestsChangeNoResult) {
              [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { resolve_pair(ps, i, j, ctx); }},
             {"relax", [&](std::vector<Particle>& ps, SpatialGrid& g) { relax_pass(ps, g, ctx, 0.5f); },
              [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { settle_pair(ps, i, j, ctx, 0.5f); }},
+            {"interactions",
+             [&](std::vector<Particle>& ps, SpatialGrid&) {
+                 SpatialGrid own;  // the pass builds its grid itself
+                 interaction_pass(ps, own, ctx, 1.0f / 30.0f, 1, 1);
+             },
+             [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) {
+                 interact_pair(ps, i, j, ctx, 1.0f / 30.0f);
+             }},
         };
         for (const Pass& pass : passes) {
             std::vector<Particle> fast = start;
             std::vector<Particle> plain = start;
             SpatialGrid g1;
             SpatialGrid g2;
+            reset_random();  // chemistry may draw: both runs draw alike
             g1.build(fast, ctx.world, wrap);
             pass.with_pretest(fast, g1);
+            reset_random();
             g2.build(plain, ctx.world, wrap);
             sweep_pairs(plain, g2, ctx, [&](std::uint32_t i, std::uint32_t j) { pass.pair(plain, i, j); });
             int moved = 0;
@@ -236,6 +250,8 @@ TEST_F(GridTest, RecordPretestsChangeNoResult) {
                 ASSERT_EQ(fast[k].position, plain[k].position) << pass.name << " particle " << k;
                 ASSERT_EQ(fast[k].velocity, plain[k].velocity) << pass.name << " particle " << k;
                 ASSERT_EQ(fast[k].impact_stress, plain[k].impact_stress) << pass.name << " particle " << k;
+                ASSERT_EQ(fast[k].temperature, plain[k].temperature) << pass.name << " particle " << k;
+                ASSERT_EQ(fast[k].element, plain[k].element) << pass.name << " particle " << k;
             }
             EXPECT_GT(moved, 100) << pass.name;  // the scene is crowded enough to matter
         }

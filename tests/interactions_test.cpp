@@ -79,11 +79,12 @@ TEST_F(InteractionsTest, LiquidCohesionPullsBetweenItsLimits) {
             EXPECT_EQ(vn > 0.0f ? 1 : -1, k.sign) << k.contacts << " vn " << vn;
         }
     }
-    // Cohesion alone at 1.42 C: the push equals the pressure term.
+    // Cohesion alone at 1.42 C: the push is the pressure term, less the
+    // liquid viscosity's share of it (20 per second).
     std::vector<Particle> ps = pair_at(water, water, 1.42f * c);
     interact_pair(ps, 0, 1, ctx, kScale);
     const float pressure_only = kScale * 105.0f * (1.72f - 1.42f) / 1.72f * 2.0f * inverse_mass(water.mass);
-    EXPECT_NEAR(testing::normal_speed(ps[0], ps[1], ctx), pressure_only, 1e-4f);
+    EXPECT_NEAR(testing::normal_speed(ps[0], ps[1], ctx), pressure_only * (1.0f - 20.0f * kScale), 1e-4f);
 }
 
 TEST_F(InteractionsTest, ExpiredParticlesTakePartInNothing) {
@@ -183,6 +184,69 @@ TEST_F(InteractionsTest, PassRunsTheEffectiveIterations) {
             EXPECT_EQ(ps[1].position.x, 504.0f);
         } else {
             EXPECT_GE(testing::distance(ps[0], ps[1], ctx), contact_distance(ps[0], ps[1]) - 1e-4f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace graincove
+
+namespace graincove {
+namespace {
+
+// Perfect elasticity makes cold solids bounce, but not liquids or gases: a
+// bounce inside their soft repulsion would feed them energy for ever. Liquid
+// pairs also lose relative speed to viscosity; gases do not.
+TEST_F(InteractionsTest, OnlyColdSolidsCollideElastically) {
+    struct Case {
+        Element e;
+        float temperature;
+        bool elastic_differs;
+    };
+    const Case cases[] = {
+        {el::Sand, 22.0f, true},     // cold solids bounce under elasticity
+        {el::Sand, 80.0f, false},    // hot solids push apart softly instead
+        {el::Water, 22.0f, false},   // liquids never bounce
+        {el::CO2, 22.0f, false},     // nor gases
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(element_name(k.e));
+        const Particle p = at_rest(k.e, 0, 0, k.temperature);
+        const float c = contact_distance(p, p);
+        std::vector<Particle> results[2];
+        for (int elastic = 0; elastic < 2; ++elastic) {
+            std::vector<Particle> ps = pair_at(p, p, 0.9f * c);
+            ps[0].velocity = {30.0f, 0.0f};
+            ps[1].velocity = {-30.0f, 0.0f};
+            PairContext c2 = ctx;
+            c2.restitution = elastic ? 1.0f : 0.0f;
+            interact_pair(ps, 0, 1, c2, kScale);
+            results[elastic] = ps;
+        }
+        const bool differs = results[0][0].velocity != results[1][0].velocity;
+        EXPECT_EQ(differs, k.elastic_differs);
+    }
+}
+
+TEST_F(InteractionsTest, LiquidsAreViscousGasesAreNot) {
+    // Two particles separating at 40 units/s, beyond every other force's
+    // reach but inside the pressure reach: only viscosity can slow them.
+    for (const auto& [e, damped] : {std::pair{el::Water, true}, std::pair{el::CO2, false}}) {
+        SCOPED_TRACE(element_name(e));
+        const Particle p = at_rest(e, 0, 0, 22.0f);
+        const float c = contact_distance(p, p);
+        std::vector<Particle> ps = pair_at(p, p, 1.42f * c);
+        std::vector<Particle> still = ps;
+        ps[0].velocity = {-20.0f, 0.0f};
+        ps[1].velocity = {20.0f, 0.0f};
+        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(still, 0, 1, ctx, kScale);
+        // What the other forces gave the pair at rest, removed:
+        const float pushed = testing::normal_speed(ps[0], ps[1], ctx) - testing::normal_speed(still[0], still[1], ctx);
+        if (damped) {
+            EXPECT_NEAR(pushed, 40.0f * (1.0f - 20.0f * kScale), 0.05f);
+        } else {
+            EXPECT_NEAR(pushed, 40.0f, 1e-3f);
         }
     }
 }

@@ -65,50 +65,60 @@ protected:
     Simulation sim;
 };
 
-// Default settings (walls with perfect elasticity). A pile at rest keeps a
-// downward velocity of some units per second that the position solver
-// cancels every substep, so rest is judged by displacement, not by speed.
+// Sand poured onto one spot, with elastic and with inelastic contacts: it
+// comes to rest as a heap, not compressed and not heating itself.
 TEST_F(StepBehaviour, PouredSandComesToRestAsAPile) {
-    sim.world = {0.0f, 0.0f, 1000.0f, 360.0f};
-    int steps = 0;
-    while (sim.count() < 2000) {  // a row of 20 grains every 4 steps
-        if (steps % 4 == 0) {
-            for (int k = 0; k < 20; ++k) add(el::Sand, {405.0f + static_cast<float>(k) * 10.0f, 10.0f});
+    for (const bool elastic : {true, false}) {
+        SCOPED_TRACE(elastic ? "perfect elasticity on" : "perfect elasticity off");
+        SetUp();
+        sim = Simulation{};
+        settings().perfect_elasticity = elastic;
+        sim.world = {0.0f, 0.0f, 1000.0f, 360.0f};
+        int steps = 0;
+        while (sim.count() < 2000) {  // a row of 20 grains every 4 steps
+            if (steps % 4 == 0) {
+                for (int k = 0; k < 20; ++k) add(el::Sand, {405.0f + static_cast<float>(k) * 10.0f, 10.0f});
+            }
+            choose_quality_and_step(sim, sim.world, kDt);
+            ++steps;
         }
-        choose_quality_and_step(sim, sim.world, kDt);
-        ++steps;
+        run(8.0f);  // the last avalanches of an inelastic heap take a few seconds
+        std::vector<Vec2> before;
+        for (const Particle& p : sim.particles) before.push_back(p.position);
+        run(1.0f);
+        double moved = 0.0;
+        float hottest = -300.0f;
+        float centre_top = sim.world.h;  // highest grain over the middle fifth
+        float edge_top = sim.world.h;    // highest grain over the outer tenths
+        for (std::size_t i = 0; i < sim.count(); ++i) {
+            const Particle& p = sim.particles[i];
+            moved += (p.position - before[i]).length();
+            hottest = std::max(hottest, p.temperature);
+            if (std::fabs(p.position.x - 500.0f) < 100.0f) centre_top = std::min(centre_top, p.position.y);
+            if (p.position.x < 100.0f || p.position.x > 900.0f) edge_top = std::min(edge_top, p.position.y);
+        }
+        moved /= static_cast<double>(sim.count());
+        const float overlap = worst_overlap();
+        ASSERT_EQ(sim.count(), 2000u);
+        EXPECT_TRUE(all_inside());
+        EXPECT_LT(moved, 3.0);          // units per grain over the last second
+        EXPECT_LT(mean_speed(), 3.0);   // no speed stored against the floor
+        EXPECT_LT(overlap, 0.12f);
+        EXPECT_LT(hottest, 40.0f);      // compression does not heat a resting pile
+        EXPECT_LT(centre_top + 100.0f, edge_top);  // a heap: much higher in the middle
+        std::printf("sand pile: moved %.2f units in the last second, worst overlap %.3f, mean speed %.2f, "
+                    "heights %.1f / %.1f, hottest %.1f\n", moved, overlap, mean_speed(), sim.world.h - centre_top,
+                    sim.world.h - edge_top, hottest);
     }
-    run(4.0f);
-    std::vector<Vec2> before;
-    for (const Particle& p : sim.particles) before.push_back(p.position);
-    run(1.0f);
-    double moved = 0.0;
-    float top = sim.world.h;
-    float hottest = -300.0f;
-    for (std::size_t i = 0; i < sim.count(); ++i) {
-        moved += (sim.particles[i].position - before[i]).length();
-        top = std::min(top, sim.particles[i].position.y);
-        hottest = std::max(hottest, sim.particles[i].temperature);
-    }
-    moved /= static_cast<double>(sim.count());
-    const float overlap = worst_overlap();
-    ASSERT_EQ(sim.count(), 2000u);
-    EXPECT_TRUE(all_inside());
-    EXPECT_LT(moved, 2.0);          // units per particle over the last second
-    EXPECT_LT(overlap, 0.3f);
-    EXPECT_GT(top, 150.0f);         // a heap on the floor, not a column
-    EXPECT_LT(hottest, 190.0f);     // compression never melts it
-    std::printf("sand pile: moved %.2f units in the last second, worst overlap %.3f, mean speed %.2f, top %.1f, "
-                "hottest %.1f\n", moved, overlap, mean_speed(), top, hottest);
 }
 
 TEST_F(StepBehaviour, WaterSpreadsOverTheFloor) {
     sim.world = {0.0f, 0.0f, 640.0f, 360.0f};
-    settings().perfect_elasticity = false;  // elastic walls keep a liquid sloshing
     for (int i = 0; i < 400; ++i) {
         add(el::Water, {300.0f + static_cast<float>(i % 5) * 9.0f, 340.0f - static_cast<float>(i / 5) * 9.0f});
     }
     run(6.0f);
+    EXPECT_LT(mean_speed(), 15.0);  // settling, not boiling
     float left = sim.world.w;
     float right = 0.0f;
     std::vector<float> heights;

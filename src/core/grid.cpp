@@ -10,49 +10,9 @@
 
 namespace graincove {
 
+using namespace grid_detail;
+
 namespace {
-
-// Presence bits by element code, OR-ed over the array and unpacked once.
-enum : std::uint8_t { kSoilBit = 1, kCarbonBit = 2, kSaltWaterBit = 4, kOrganicBit = 8, kBacteriaBit = 16 };
-
-constexpr std::array<std::uint8_t, 256> make_presence_bits() {
-    std::array<std::uint8_t, 256> bits{};
-    bits[el::Dirt] = kSoilBit;
-    bits[el::Mud] = kSoilBit;
-    bits[el::Carbon] = kCarbonBit;
-    bits[el::SaltWater] = kSaltWaterBit;
-    bits[el::OrganicMatter] = kOrganicBit;
-    bits[el::Bacteria] = kBacteriaBit;
-    return bits;
-}
-constexpr std::array<std::uint8_t, 256> kPresenceBits = make_presence_bits();
-
-// Rigid set by element code (codes outside 0..89 are not rigid).
-constexpr bool rigid_code(unsigned e) {
-    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
-           e == 64 || e == 82 || e == 87 || e == 88;
-}
-constexpr std::array<bool, 256> make_rigid_table() {
-    std::array<bool, 256> t{};
-    for (unsigned e = 0; e < 256; ++e) t[e] = rigid_code(e);
-    return t;
-}
-constexpr std::array<bool, 256> kRigid = make_rigid_table();
-
-constexpr bool fast_code(unsigned e) { return e >= el::Proton && e <= el::Photon; }
-
-// Everything the build asks of an element code, in one byte: the presence
-// bits above plus these two.
-enum : std::uint8_t { kRigidBit = 32, kFastBit = 64 };
-constexpr std::array<std::uint8_t, 256> make_element_bits() {
-    std::array<std::uint8_t, 256> bits = kPresenceBits;
-    for (unsigned e = 0; e < 256; ++e) {
-        if (rigid_code(e)) bits[e] |= kRigidBit;
-        if (fast_code(e)) bits[e] |= kFastBit;
-    }
-    return bits;
-}
-constexpr std::array<std::uint8_t, 256> kElementBits = make_element_bits();
 
 /// float -> i32 with saturation; NaN gives 0.
 std::int32_t saturate_i32(float v) {
@@ -81,18 +41,19 @@ std::uint64_t cell_key(std::int32_t column, std::int32_t row) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row);
 }
 
-// Four horizontally adjacent cells share a run of four entries, so a row
-// of cells is read from few cache lines; the blocks themselves are spread
-// by a multiplicative hash.
+// A block of 8 x 4 cells shares a run of 32 entries (512 bytes), so a cell,
+// its forward neighbours and the next cells of the walk mostly fall into
+// the same few cache lines; the blocks themselves are spread by a
+// multiplicative hash.
 std::size_t map_home(std::int32_t column, std::int32_t row, std::size_t mask) {
-    const std::uint64_t block = cell_key(column >> 2, row);
-    const std::uint64_t h = (block * 0x9E3779B97F4A7C15ull) >> 29;
-    return ((h << 2) | static_cast<std::uint64_t>(column & 3)) & mask;
+    const std::uint64_t block = cell_key(column >> 3, row >> 2);
+    const std::uint64_t h = (block * 0x9E3779B97F4A7C15ull) >> 27;
+    return ((h << 5) | (static_cast<std::uint64_t>(row & 3) << 3) | static_cast<std::uint64_t>(column & 7)) & mask;
 }
 
 }  // namespace
 
-bool grid_marker_a(const Particle& p) { return p.state == MatterState::Solid && kRigid[p.element]; }
+bool grid_marker_a(const Particle& p) { return p.state == MatterState::Solid && (kElementBits[p.element] & kRigidBit); }
 
 bool grid_marker_b(const Particle& p) { return grid_marker_a(p) && !p.has_bond(); }
 
@@ -215,13 +176,8 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
         slot_of_particle[i] = slot;
         ++counts[slot];
         ++placed;
-        const bool rigid_solid = (bits & kRigidBit) && p.state == MatterState::Solid;
-        const bool passes_through = (bits & kFastBit) || p.state == MatterState::Vapour;
-        staged[i] = {p.position, p.radius,
-                     static_cast<std::uint8_t>((passes_through ? kSweepPassesThrough : 0) |
-                                               (rigid_solid ? kSweepRigidSolid : 0)),
-                     p.element, p.state, 0};
-        if (rigid_solid) {
+        staged[i] = make_sweep_record(p);
+        if (staged[i].flags & kSweepRigidSolid) {
             GridCell& cell = cells[slot];
             ++cell.rigid_solids;
             cell.marker_a = 1;

@@ -10,6 +10,7 @@
 // exactly the occupied cells of the last build. Every allocation is kept
 // between builds; only a change of geometry reallocates the dense table.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,7 +40,7 @@ static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
 struct SweepRecord {
     Vec2 position;
     float radius = 0.0f;
-    std::uint8_t flags = 0;  ///< kSweepPassesThrough | kSweepRigidSolid
+    std::uint8_t flags = 0;  ///< kSweep... bits below
     Element element = 0;
     MatterState state = MatterState::Solid;
     std::uint8_t spare = 0;
@@ -49,6 +50,50 @@ static_assert(sizeof(SweepRecord) == 16, "sweep records are 16 bytes");
 inline constexpr std::uint8_t kSweepPassesThrough = 1;
 /// Marker A: a rigid element in state Solid.
 inline constexpr std::uint8_t kSweepRigidSolid = 2;
+/// Vapour or hotter than 50 degrees: pair interactions may reach beyond
+/// three radius sums.
+inline constexpr std::uint8_t kSweepFarReaching = 4;
+/// Marked for removal: takes part in no interaction.
+inline constexpr std::uint8_t kSweepExpired = 8;
+
+namespace grid_detail {
+// Everything the grid asks of an element code, in one byte: the presence
+// flags (codes 7 and 8, 19, 60, 15, 18), the rigid set and the three fast
+// particles (84..86).
+enum : std::uint8_t {
+    kSoilBit = 1, kCarbonBit = 2, kSaltWaterBit = 4, kOrganicBit = 8, kBacteriaBit = 16, kRigidBit = 32, kFastBit = 64
+};
+constexpr bool rigid_code(unsigned e) {
+    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
+           e == 64 || e == 82 || e == 87 || e == 88;
+}
+constexpr std::array<std::uint8_t, 256> make_element_bits() {
+    std::array<std::uint8_t, 256> bits{};
+    bits[7] = bits[8] = kSoilBit;
+    bits[19] = kCarbonBit;
+    bits[60] = kSaltWaterBit;
+    bits[15] = kOrganicBit;
+    bits[18] = kBacteriaBit;
+    for (unsigned e = 0; e < 256; ++e) {
+        if (rigid_code(e)) bits[e] |= kRigidBit;
+        if (e >= 84 && e <= 86) bits[e] |= kFastBit;
+    }
+    return bits;
+}
+inline constexpr std::array<std::uint8_t, 256> kElementBits = make_element_bits();
+}  // namespace grid_detail
+
+/// The sweep record of a particle as it is now.
+inline SweepRecord make_sweep_record(const Particle& p) {
+    const std::uint8_t bits = grid_detail::kElementBits[p.element];
+    const bool vapour = p.state == MatterState::Vapour;
+    std::uint8_t flags = 0;
+    if ((bits & grid_detail::kFastBit) || vapour) flags |= kSweepPassesThrough;
+    if ((bits & grid_detail::kRigidBit) && p.state == MatterState::Solid) flags |= kSweepRigidSolid;
+    if (vapour || p.temperature > 50.0f) flags |= kSweepFarReaching;
+    if (p.expired) flags |= kSweepExpired;
+    return {p.position, p.radius, flags, p.element, p.state, 0};
+}
 
 struct CellCoord {
     std::int32_t column = 0;

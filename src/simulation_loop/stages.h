@@ -42,6 +42,12 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 /// borders of every particle for one substep.
 void integrate_stage(std::span<Particle> particles, const StepParams& params);
 
+/// Copies every position (the state after "integrate" of a substep).
+void record_positions(std::span<const Particle> particles, std::vector<Vec2>& positions);
+/// Removes the velocity that opposes the correction each position received
+/// since `start` (at most correction / substep time); see blocked_velocity.cpp.
+void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> start, const StepParams& params);
+
 /// What a pass over the array learned on the way, so that later stages can
 /// skip a pass of their own (every pass over 100k particles costs ~0.7 ms).
 struct ParticleTally {

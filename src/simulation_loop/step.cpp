@@ -196,6 +196,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
         integrate_stage(sim.particles, params);
+        record_positions(sim.particles, sim.step.substep_start);
         clock.lap(kStageIntegrate);
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
                          params.raw.contact_iterations);
@@ -203,8 +204,12 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
         relax_stage(sim, params);
         clock.lap(kStageRelax);
         tally = pressure_stage(sim, params);
+        if (!params.has_rigid_solid) drop_blocked_velocity(sim.particles, sim.step.substep_start, params);
         clock.lap(kStagePressure);
-        if (params.has_rigid_solid) tally = structure_stage(sim, params);
+        if (params.has_rigid_solid) {
+            tally = structure_stage(sim, params);
+            drop_blocked_velocity(sim.particles, sim.step.substep_start, params);
+        }
         clock.lap(kStageStructure);
     }
 

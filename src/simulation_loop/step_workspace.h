@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "core/particle.h"
+#include "core/vec2.h"
 
 namespace graincove {
 
 struct StepWorkspace {
     std::vector<Particle> spawn_list;  ///< particles born in the reactions stage
+    std::vector<Vec2> substep_start;   ///< positions after "integrate" of the current substep
 };
 
 }  // namespace graincove

@@ -20,6 +20,10 @@ namespace graincove {
 namespace {
 
 constexpr float kHotThreshold = 50.0f;
+// Rate (per second) at which two touching liquid particles lose their
+// relative normal speed. Without it the soft near-field and pressure forces
+// pass energy back and forth for ever and a poured liquid never comes to rest.
+constexpr float kLiquidViscosity = 20.0f;
 
 // The catalogue rows cohesion reads, copied once into one flat table.
 const std::array<ElementProperties, kElementCount> kProperties = [] {
@@ -160,6 +164,19 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
     b.velocity -= n * (w_b * scale * v);
 }
 
+/// Viscosity between two liquid particles (both Molten, both of elements
+/// with cohesion; gases have none and stay lively): their relative normal
+/// speed decays at about `kLiquidViscosity` per second.
+void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, float scale) {
+    if (a.state != MatterState::Molten || b.state != MatterState::Molten) return;
+    if (!(props_of(a.element).cohesion > 0.0f) || !(props_of(b.element).cohesion > 0.0f)) return;
+    const float vn = (b.velocity - a.velocity).dot(n);
+    // Never more than the whole relative speed, whatever the time step.
+    const float j = std::min(1.0f, kLiquidViscosity * scale) * vn / (w_a + w_b);
+    a.velocity += n * (w_a * j);
+    b.velocity -= n * (w_b * j);
+}
+
 // =============================================================================
 // The pair
 // =============================================================================
@@ -224,10 +241,12 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
 
     if (is_solid(a) && is_solid(b)) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
-        if (r < contact) normal_impulse(a, b, n, w_a, w_b, ctx.restitution);
-        if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
         const bool hot_a = !element_is_fast(a.element) && a.temperature > kHotThreshold;
         const bool hot_b = !element_is_fast(b.element) && b.temperature > kHotThreshold;
+        // A bounce inside a repulsive field gains the field's energy on every
+        // contact: only cold solids, which feel none, collide elastically.
+        if (r < contact) normal_impulse(a, b, n, w_a, w_b, (hot_a || hot_b) ? 0.0f : ctx.restitution);
+        if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
         if ((hot_a || hot_b) && r < pressure_reach_of_pair()) {
             const float q = (pressure_r - r) / pressure_r;
             const float push = scale * pair_strengths(a, b).pressure * q;
@@ -245,7 +264,10 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
             a.position -= n * (shares.a * overlap);
             b.position += n * (shares.b * overlap);
             recompose_velocities(a, b, n, r, r + (shares.a + shares.b) * overlap, w_a, w_b);
-            normal_impulse(a, b, n, w_a, w_b, ctx.restitution);
+            // Liquids and gases repel softly out to the pressure reach; an
+            // elastic bounce on top of that would pump energy into them
+            // until a poured liquid boils away like a gas.
+            normal_impulse(a, b, n, w_a, w_b, 0.0f);
         }
         const float near_r = near_field_reach(a, b, contact);
         if (r < near_r) {
@@ -260,6 +282,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
             b.velocity += n * (w_b * push);
         }
         if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
+        if (r < pressure_reach_of_pair()) damp_liquid_pair(a, b, n, w_a, w_b, scale);
     }
 
     // 8. Heat.
@@ -316,7 +339,7 @@ void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const Pa
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
         grid.build(particles, ctx.world, ctx.wrap);
-        sweep_pairs<EveryPair>(particles, grid, ctx,
+        sweep_pairs<InteractionReach>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }
 }

@@ -214,9 +214,25 @@ struct RigidReach {
     }
 };
 
+/// Pair interactions: both records cold and solid or liquid (the far-pair
+/// rule then stops beyond three radius sums), or either expired, end a pair
+/// before it starts.
+struct InteractionReach {
+    static constexpr bool kReadsRecords = true;
+    bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        const std::uint8_t flags = a.flags | b.flags;
+        if (flags & kSweepExpired) return false;
+        if (flags & kSweepFarReaching) return true;
+        const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
+        const float far = 3.0f * (a.radius + b.radius);
+        return d2 <= far * far;
+    }
+};
+
 /// Hands the pairs of a built grid, named by their places in the grid's
-/// index runs, to `visit(i, j)` after the pre-test, and writes the moved
-/// positions back to the records so later pre-tests see them.
+/// index runs, to `visit(i, j)` after the pre-test, and rewrites both
+/// records afterwards (position, and for chemistry also kind, state and
+/// temperature class) so later pre-tests see the particles as they are.
 template <class Visit, class Pretest>
 class PairOffer {
 public:
@@ -230,8 +246,8 @@ public:
         const std::uint32_t j = index_[at_b];
         visit_(i, j);
         if constexpr (Pretest::kReadsRecords) {
-            record_[at_a].position = ps_[i].position;
-            record_[at_b].position = ps_[j].position;
+            record_[at_a] = make_sweep_record(ps_[i]);
+            record_[at_b] = make_sweep_record(ps_[j]);
         }
     }
     Proximity proximity(std::size_t at_a, std::size_t at_b) const {
