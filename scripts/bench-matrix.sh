@@ -32,13 +32,13 @@ trap 'rm -rf "$work"' EXIT
 # unclamped, so its two rows show how the cost grows with the count.
 matrix=(
   "mixed|10000||30|5"
-  "mixed|100000||2|1"
-  "mixed|1000000||2|1"
+  "mixed|100000||10|2"
+  "mixed|1000000||3|1"
   "dense-iron|10000||30|5"
   "dense-iron|50000||10|2"
   "dense-water|10000||60|10"
   "mixed|10000|gravity|30|5"
-  "mixed|100000|gravity|2|1"
+  "mixed|100000|gravity|1|1"
   "mixed|100000|64k wrap|10|2"
   "mixed|1000000|64k wrap|3|1"
 )
