@@ -69,7 +69,7 @@ std::int32_t wrap_index(std::int32_t i, std::int32_t n) {
     return i < 0 ? i + n : i;
 }
 
-// A cell holds about a dozen particles at contact spacing; more than this
+// A cell holds a handful of particles at contact spacing; more than this
 // means particles piled onto one spot (clamped to a wall, poured into a
 // corner), where every particle of the cell is about as near as any other.
 // A probe then looks at a window of this many of them, starting at a place
