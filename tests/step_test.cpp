@@ -232,6 +232,15 @@ TEST_F(Step, IntegrateDragAndLevels) {
     EXPECT_EQ(sim.particles[1].level_b, 0.0f);
 }
 
+TEST_F(Step, FastParticlesCooledBelowAbsoluteZeroAreLifted) {
+    settings().gravity_mode = kGravityZero;
+    for (Element e : {el::Proton, el::Neutron, el::Photon}) add(e, {100.0f + 50.0f * (e - el::Proton), 100.0f});
+    for (Particle& p : sim.particles) p.temperature = -400.0f;  // as the "Cool" tool can leave them
+    step(sim, kDt, {1, 1, 1});
+    ASSERT_EQ(sim.count(), 3u);
+    for (const Particle& p : sim.particles) EXPECT_EQ(p.temperature, -273.15f) << element_name(p.element);
+}
+
 TEST_F(Step, StageTimersOnlyWhenAskedFor) {
     add_sparse_sand(200);
     step(sim, kDt, {1, 1, 1});

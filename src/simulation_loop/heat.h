@@ -34,7 +34,8 @@ inline void conduct(Particle& a, Particle& b, float h) {
     b.temperature = std::fmin(b.temperature - delta, tb.temperature_cap);
 }
 
-/// Caps the temperature (760, Stardust 200) and re-derives `state`.
+/// Keeps the temperature within [-273.15, cap] (cap 760, Stardust 200) and
+/// re-derives `state`.
 void limit_temperature(Particle& p);
 
 /// "Fire" loses 72 and "Plasma" 48 degrees per second (before reactions).
