@@ -1,6 +1,6 @@
 // Long soak run over many seeds (scripts/soak.sh drives it):
 //
-//   graincove_soak [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P]
+//   graincove_soak [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K]
 //
 // Prints one line per seed; on a violation also the actions that led to it,
 // and exits with status 1 after the remaining seeds have run.
@@ -45,13 +45,15 @@ int main(int argc, char** argv) {
             last = first;
         } else if (starts(arg, "--steps=", rest)) {
             ok = read_number(rest, options.steps);
+        } else if (starts(arg, "--report=", rest)) {
+            ok = read_number(rest, options.report_every);
         } else if (starts(arg, "--budget=", rest)) {
             std::uint64_t budget = 0;
             ok = read_number(rest, budget);
             options.particle_budget = budget;
         }
         if (!ok) {
-            std::fprintf(stderr, "usage: %s [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K]\n", argv[0]);
             return 2;
         }
     }
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
     for (std::uint64_t seed = first; seed <= last; ++seed) {
         options.seed = seed;
         const graincove::soak::Result r = graincove::soak::run(options);
-        std::printf("seed %llu: %llu steps, peak %zu particles, final %zu: %s\n", static_cast<unsigned long long>(seed),
-                    static_cast<unsigned long long>(r.steps_run), r.peak_particles, r.final_particles,
+        std::printf("seed %llu: %llu steps, peak %zu particles, final %zu, slowest step %.1f ms: %s\n",
+                    static_cast<unsigned long long>(seed), static_cast<unsigned long long>(r.steps_run),
+                    r.peak_particles, r.final_particles, r.slowest_step_ms,
                     r.violation.empty() ? "ok" : r.violation.c_str());
         if (!r.violation.empty()) {
             ++failures;

@@ -1,6 +1,8 @@
 #include "soak_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -64,7 +66,19 @@ public:
         for (std::uint64_t step = 0; step < options_.steps; ++step) {
             step_ = step;
             act();
+            const auto start = std::chrono::steady_clock::now();
             choose_quality_and_step(sim_, current_simulation_area(), kStepDt);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (ms > result.slowest_step_ms) {
+                result.slowest_step_ms = ms;
+                result.slowest_step = step;
+            }
+            if (options_.report_every != 0 && (step + 1) % options_.report_every == 0) {
+                std::fprintf(stderr, "seed %llu step %llu: %zu particles, slowest step so far %.1f ms (step %llu)\n",
+                             static_cast<unsigned long long>(options_.seed), static_cast<unsigned long long>(step + 1),
+                             sim_.count(), result.slowest_step_ms, static_cast<unsigned long long>(result.slowest_step));
+            }
             result.steps_run = step + 1;
             result.peak_particles = std::max(result.peak_particles, sim_.count());
             result.violation = validate(sim_);

@@ -18,6 +18,8 @@ struct Options {
     /// Above this many particles strokes erase instead of placing, so that a
     /// run keeps a bounded cost per step.
     std::size_t particle_budget = 30'000;
+    /// Every this many steps a progress line goes to standard error (0: none).
+    std::uint64_t report_every = 0;
 };
 
 struct Result {
@@ -25,6 +27,8 @@ struct Result {
     std::uint64_t steps_run = 0;      ///< steps completed (the failing one included)
     std::size_t peak_particles = 0;
     std::size_t final_particles = 0;
+    double slowest_step_ms = 0.0;     ///< wall-clock time of the slowest step
+    std::uint64_t slowest_step = 0;
     std::vector<std::string> recent;  ///< the last actions before the end, oldest first
 };
 
