@@ -1,23 +1,31 @@
 // Headless simulation benchmark: builds one of the benchmark scenes, runs
 // steps through the quality choice without a window, and prints the time per
 // step and per stage, the allocations made during the measured steps, and the
-// peak resident memory. This is the binary to profile.
+// peak resident memory. This is the binary to profile. The scene and the
+// settings of the flags are those of the windowed benchmark.
 //
 //   graincove_sim_bench [--scene=mixed|dense-iron|dense-water] [--particles=N]
 //                       [--steps=N] [--warmup=N] [--gravity] [--wrap] [--64k]
+//                       [--row]
+//
+// --row prints one tab-separated line instead of the text: scene, particles
+// at the end, steps, ms per step, the nine stages' ms per step, peak memory
+// in MiB and the allocations made during the measured steps.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "app/bench_config.h"
-#include "app/bench_scenes.h"
+#include "app/bench_run.h"
 #include "app/quality.h"
 #include "app/view.h"
 #include "core/settings.h"
@@ -71,20 +79,24 @@ bool value_of(std::string_view arg, std::string_view name, std::uint64_t& out) {
 int main(int argc, char** argv) {
     using namespace graincove;
     std::string scene = "mixed";
-    std::uint64_t particles = 10000, steps = 100, warmup = 20;
-    bool gravity = false, wrap = false, huge = false;
+    BenchConfig config;
+    config.particles = 10000;
+    config.frames = 100;
+    bool row = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg.starts_with("--scene=")) {
             scene = std::string(arg.substr(8));
-        } else if (value_of(arg, "--particles=", particles) || value_of(arg, "--steps=", steps) ||
-                   value_of(arg, "--warmup=", warmup)) {
+        } else if (value_of(arg, "--particles=", config.particles) || value_of(arg, "--steps=", config.frames) ||
+                   value_of(arg, "--warmup=", config.warmup)) {
         } else if (arg == "--gravity") {
-            gravity = true;
+            config.gravity = true;
         } else if (arg == "--wrap") {
-            wrap = true;
+            config.wrap = true;
         } else if (arg == "--64k") {
-            huge = true;
+            config.huge_canvas = true;
+        } else if (arg == "--row") {
+            row = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -94,28 +106,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water)\n", scene.c_str());
         return 2;
     }
-    particles = std::max<std::uint64_t>(particles, 1);
-    steps = std::max<std::uint64_t>(steps, 1);
+    config.dense_iron = scene == "dense-iron";
+    config.dense_water = scene == "dense-water";
+    const std::uint64_t steps = std::max<std::uint64_t>(config.frames, 1);
+    const std::uint64_t warmup = config.warmup;
 
-    SimSettings& s = settings();
-    if (huge) {
-        s.canvas_width = 61440.0f;
-        s.canvas_height = 34560.0f;
-    }
-    if (wrap) s.border_mode = kBorderWrap;
-    if (gravity) s.particle_gravity = 3;
-    Rect world = current_simulation_area();
-
-    Simulation sim(particles);
-    sim.world = world;
-    if (scene == "dense-water") {
-        build_dense_water_scene(sim.particles, particles, world);
-    } else if (scene == "dense-iron") {
-        build_dense_iron_scene(sim.particles, particles, world);
-    } else {
-        build_mixed_scene(sim.particles, particles, world);
-    }
-    sim.grid = SpatialGrid(particles);
+    apply_bench_settings(config);
+    const Rect world = current_simulation_area();
+    std::unique_ptr<Simulation> simulation = build_bench_simulation(config, world);
+    Simulation& sim = *simulation;
 
     using Clock = std::chrono::steady_clock;
     double measured = 0.0;
@@ -136,16 +135,29 @@ int main(int argc, char** argv) {
     }
     runtime().stage_timing_flag = false;
 
+    const double ms_per_step = measured * 1000.0 / static_cast<double>(steps);
+    const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024.0;
+    auto stage_ms = [&](int i) {
+        return static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
+    };
+    if (row) {
+        std::string_view name = bench_scene_name(config);
+        std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",
+                    config.huge_canvas ? " on 64K" : "", sim.count(), static_cast<unsigned long long>(steps),
+                    ms_per_step);
+        for (int i = 0; i < kStageCount; ++i) std::printf("\t%.3f", stage_ms(i));
+        std::printf("\t%.1f\t%llu\n", peak_mib, static_cast<unsigned long long>(allocations));
+        return 0;
+    }
     std::printf("sim bench: %s%s%s%s %llu particles (%zu at end), %llu steps: %.3f ms/step\n", scene.c_str(),
-                gravity ? " + gravity" : "", wrap ? " + wrap" : "", huge ? " on 64K" : "",
-                static_cast<unsigned long long>(particles), sim.count(), static_cast<unsigned long long>(steps),
-                measured * 1000.0 / static_cast<double>(steps));
+                config.gravity ? " + gravity" : "", config.wrap ? " + wrap" : "", config.huge_canvas ? " on 64K" : "",
+                static_cast<unsigned long long>(bench_particle_count(config)), sim.count(),
+                static_cast<unsigned long long>(steps), ms_per_step);
     std::printf("stages ms/step:");
     for (int i = 0; i < kStageCount; ++i) {
-        double ms = static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
-        std::printf("%s %.*s %.3f", i ? "," : "", int(kStageNames[i].size()), kStageNames[i].data(), ms);
+        std::printf("%s %.*s %.3f", i ? "," : "", int(kStageNames[i].size()), kStageNames[i].data(), stage_ms(i));
     }
     std::printf("\nallocations during measured steps: %llu; peak memory: %.1f MiB\n",
-                static_cast<unsigned long long>(allocations), static_cast<double>(peak_rss_kib()) / 1024.0);
+                static_cast<unsigned long long>(allocations), peak_mib);
     return 0;
 }

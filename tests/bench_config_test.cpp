@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/bench_config.h"
+#include "app/bench_run.h"
 #include "app/bench_scenes.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "solver/contact.h"
 
 namespace graincove {
 namespace {
@@ -124,6 +126,121 @@ TEST_F(BenchScenes, DenseIronCountsAndRows) {
     EXPECT_NEAR(particles[8].position.x - particles[0].position.x, s * 0.5f, 1e-4f);
     EXPECT_NEAR(particles[8].position.y - particles[0].position.y, s * 0.8660254f, 1e-4f);
     for (const Particle& p : particles) EXPECT_EQ(p.element, el::Iron);
+}
+
+TEST_F(BenchScenes, DenseIronSpacingIsTheBondingDistance) {
+    // Solid Iron bonds with Iron, so the rows sit 1.2 contact distances apart:
+    // 1.2 x (1.2 x (4 + 4)) = 11.52 for radius 4.
+    std::vector<Particle> particles;
+    build_dense_iron_scene(particles, 4, world);
+    ASSERT_EQ(particles.size(), 4u);
+    const Particle& a = particles[0];
+    ASSERT_EQ(a.radius, 4.0f);
+    ASSERT_EQ(a.state, MatterState::Solid);
+    float spacing = particles[1].position.x - a.position.x;
+    EXPECT_NEAR(spacing, 1.2f * contact_distance(a, a), 1e-4f);
+    EXPECT_NEAR(spacing, 11.52f, 1e-4f);
+}
+
+// --- Benchmark set-up and summary --------------------------------------------
+
+class BenchRun : public ::testing::Test {
+protected:
+    void SetUp() override { reset_process_state(); }
+    void TearDown() override { reset_process_state(); }  // the flags change the canvas and border
+};
+
+TEST_F(BenchRun, ParticleCountIsClampedToTheStore) {
+    const std::pair<std::uint64_t, std::size_t> cases[] = {
+        {0, 1}, {1, 1}, {5000, 5000}, {kMaxParticles, kMaxParticles}, {kMaxParticles + 1, kMaxParticles},
+        {UINT64_MAX, kMaxParticles}};
+    for (auto [requested, expected] : cases) {
+        BenchConfig c;
+        c.particles = requested;
+        EXPECT_EQ(bench_particle_count(c), expected) << requested;
+    }
+}
+
+TEST_F(BenchRun, FlagsWriteTheirSettings) {
+    struct Case {
+        const char* what;
+        bool BenchConfig::*flag;
+        float width, height;
+        std::uint32_t border, particle_gravity;
+    };
+    const Case cases[] = {
+        {"scene flags leave the settings", &BenchConfig::dense_iron, 1280, 720, kBorderWall, 0},
+        {"64K canvas", &BenchConfig::huge_canvas, 61440, 34560, kBorderWall, 0},
+        {"Wraparound border", &BenchConfig::wrap, 1280, 720, kBorderWrap, 0},
+        {"particle gravity Medium", &BenchConfig::gravity, 1280, 720, kBorderWall, 3},
+    };
+    for (const Case& c : cases) {
+        reset_process_state();
+        SCOPED_TRACE(c.what);
+        apply_bench_settings(with(config(10), c.flag));
+        const SimSettings& s = settings();
+        EXPECT_EQ(s.canvas_width, c.width);
+        EXPECT_EQ(s.canvas_height, c.height);
+        EXPECT_EQ(s.border_mode, c.border);
+        EXPECT_EQ(s.particle_gravity, c.particle_gravity);
+    }
+}
+
+TEST_F(BenchScenes, SimulationHoldsTheChosenScene) {
+    struct Case {
+        const char* what;
+        BenchConfig config;
+        Element first, fifth;
+    };
+    const Case cases[] = {
+        {"mixed", config(30), el::Sand, el::Iron},
+        {"dense iron", with(config(30), &BenchConfig::dense_iron), el::Iron, el::Iron},
+        {"dense water wins over dense iron",
+         with(with(config(30), &BenchConfig::dense_iron), &BenchConfig::dense_water), el::Water, el::Water},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Simulation> sim = build_bench_simulation(c.config, world);
+        ASSERT_EQ(sim->count(), 30u);
+        EXPECT_EQ(sim->world, world);
+        EXPECT_EQ(sim->particles[0].element, c.first);
+        EXPECT_EQ(sim->particles[4].element, c.fifth);
+    }
+}
+
+TEST_F(BenchRun, SummaryLines) {
+    struct Case {
+        const char* what;
+        std::string_view scene;
+        std::size_t particles;
+        std::uint64_t frames;
+        double elapsed, simulation;
+        std::array<std::uint64_t, kStageCount> stage_ns;
+        const char* runtime_line;
+        const char* stages_line;
+    };
+    const Case cases[] = {
+        {"averages over the measured frames", "mixed", 10000, 90, 1.5, 0.45,
+         {90'000'000, 0, 450'000'000, 1'000'000, 4'500'000'000, 0, 0, 0, 9'000'000'000},
+         "runtime bench: mixed 10000 particles, 90 measured frames, 16.67 ms/frame (5.00 ms simulation), 60.0 FPS",
+         "stages ms/frame: prep 1.00, reactions 0.00, fields 5.00, integrate 0.01, contacts 50.00, relax 0.00, "
+         "pressure 0.00, structure 0.00, post 100.00"},
+        {"zero elapsed time counts as 0.1 ms", "dense water + gravity", 1, 1, 0.0, 0.0, {},
+         "runtime bench: dense water + gravity 1 particles, 1 measured frames, 0.10 ms/frame (0.00 ms simulation), "
+         "10000.0 FPS",
+         "stages ms/frame: prep 0.00, reactions 0.00, fields 0.00, integrate 0.00, contacts 0.00, relax 0.00, "
+         "pressure 0.00, structure 0.00, post 0.00"},
+        {"figures keep two decimals", "dense iron", 49998, 3, 0.2, 0.1, {7'000'000, 0, 0, 0, 0, 0, 0, 0, 2},
+         "runtime bench: dense iron 49998 particles, 3 measured frames, 66.67 ms/frame (33.33 ms simulation), 15.0 FPS",
+         "stages ms/frame: prep 2.33, reactions 0.00, fields 0.00, integrate 0.00, contacts 0.00, relax 0.00, "
+         "pressure 0.00, structure 0.00, post 0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lines = bench_summary_lines(c.scene, c.particles, c.frames, c.elapsed, c.simulation, c.stage_ns);
+        EXPECT_EQ(lines[0], c.runtime_line);
+        EXPECT_EQ(lines[1], c.stages_line);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "core/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "simulation_loop/element_traits.h"
+#include "simulation_loop/gravity.h"
 #include "simulation_loop/stages.h"
 
 namespace graincove {
@@ -117,6 +123,130 @@ TEST_F(DensitySwap, SoftSolidsSwapRarely) {
     }
     EXPECT_NEAR(hard / 400.0, 0.22, 0.07);
     EXPECT_NEAR(soft / 400.0, 0.04, 0.03);
+}
+
+
+// The pass in its plainest form: every particle is a candidate for every
+// probe, read straight from the array, when the cell it was in at the start
+// of the pass lies in the cells around the probe (a swapped particle is
+// still looked for where it was sorted in). Nearest wins; the first of
+// equals.
+void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, const StepParams& params) {
+    const int columns = static_cast<int>(std::ceil(params.pair.world.w / 16.0f));
+    const int rows = static_cast<int>(std::ceil(params.pair.world.h / 16.0f));
+    const auto cell = [&](float v, int period) {
+        int c = static_cast<int>(std::floor(v / 16.0f));
+        if (params.pair.wrap) c = ((c % period) + period) % period;
+        return c;
+    };
+    const auto window_holds = [&](float lo, float hi, int c, int period) {
+        for (int k = static_cast<int>(std::floor(lo / 16.0f)); k <= static_cast<int>(std::floor(hi / 16.0f)); ++k) {
+            if ((params.pair.wrap ? ((k % period) + period) % period : k) == c) return true;
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> start_cell;
+    for (const Particle& p : ps) start_cell.emplace_back(cell(p.position.x, columns), cell(p.position.y, rows));
+    const auto fluid = [](const Particle& p) {
+        return p.state != MatterState::Vapour && !(p.state == MatterState::Solid && traits(p.element).rigid);
+    };
+    const auto soft = [](const Particle& p) {
+        return p.state == MatterState::Solid && !traits(p.element).rigid && !traits(p.element).granular;
+    };
+    const PairContext& ctx = params.pair;
+    for (std::size_t a = 0; a < ps.size(); ++a) {
+        Particle& pa = ps[a];
+        if (!fluid(pa)) continue;
+        Vec2 down = gravity_for_mode(params.gravity_mode, pa.position, params.radial_centre) + pa.particle_gravity_accel;
+        const float len2 = down.length_squared();
+        if (!(len2 > kTinyAcceleration)) continue;
+        const Vec2 probe = pa.position + down / std::sqrt(len2) * (2.0f * pa.radius);
+        std::size_t best = ps.size();
+        float best_d2 = std::numeric_limits<float>::infinity();
+        for (std::size_t b = 0; b < ps.size(); ++b) {
+            if (b == a || !fluid(ps[b])) continue;
+            const float reach = pa.radius + 4.0f;
+            if (!window_holds(probe.x - reach, probe.x + reach, start_cell[b].first, columns) ||
+                !window_holds(probe.y - reach, probe.y + reach, start_cell[b].second, rows)) {
+                continue;
+            }
+            Vec2 d = ps[b].position - probe;
+            if (ctx.wrap) {
+                if (d.x > ctx.world.w * 0.5f) d.x -= ctx.world.w;
+                else if (d.x < -ctx.world.w * 0.5f) d.x += ctx.world.w;
+                if (d.y > ctx.world.h * 0.5f) d.y -= ctx.world.h;
+                else if (d.y < -ctx.world.h * 0.5f) d.y += ctx.world.h;
+            }
+            const float d2 = d.length_squared();
+            const float limit = pa.radius + ps[b].radius;
+            if (d2 <= limit * limit && d2 < best_d2) {
+                best_d2 = d2;
+                best = b;
+            }
+        }
+        if (best == ps.size()) continue;
+        Particle& pb = ps[best];
+        if (!(pb.mass + (soft(pb) ? 0.0001f : 0.015f) < pa.mass)) continue;
+        const std::uint64_t h = splitmix64_finalise(generation + ((pa.id * 31u) ^ pb.id) * 0x9E3779B97F4A7C15ull);
+        if (h % 10000u >= ((soft(pa) || soft(pb)) ? 400u : 2200u)) continue;
+        std::swap(pa.position, pb.position);
+        std::swap(pa.velocity, pb.velocity);
+    }
+}
+
+// The grid-based pass must pick the same partners as the plain one wherever
+// cells hold no more than a few dozen particles: random layered scenes under
+// each gravity direction, with and without wrapping, compared bit for bit
+// over several passes (each swap moves particles the later probes see).
+TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
+    const Element kinds[] = {el::Sand, el::Water, el::Oil, el::Brine, el::Iron, el::Mud, el::Water};
+    struct Case {
+        std::uint32_t mode;
+        bool wrap;
+    } cases[] = {{kGravityNegative, false}, {kGravityPositive, true}, {kGravityRadial, false}, {kGravityRadial, true}};
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wrap " << c.wrap << " seed " << seed);
+            SetUp();
+            params.gravity_mode = c.mode;
+            params.pair.wrap = c.wrap;
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<float> x(0.0f, 320.0f), y(0.0f, 240.0f), t(-30.0f, 140.0f);
+            std::uniform_int_distribution<int> kind(0, 6);
+            for (int i = 0; i < 700; ++i) {
+                particles.push_back(make(kinds[kind(rng)], {x(rng), y(rng)}, t(rng)));
+                if (i % 7 == 0) particles.back().particle_gravity_accel = {x(rng) - 160.0f, y(rng) - 120.0f};
+            }
+            std::vector<Particle> plain = particles;
+            for (int pass = 0; pass < 3; ++pass) {
+                density_swap_pass(particles, grid, params);
+                plain_density_swap(plain, grid.generation(), params);
+            }
+            int swapped = 0;
+            for (std::size_t i = 0; i < particles.size(); ++i) {
+                ASSERT_EQ(particles[i].position, plain[i].position) << "particle " << i;
+                ASSERT_EQ(particles[i].velocity, plain[i].velocity) << "particle " << i;
+                swapped += particles[i].velocity.x != static_cast<float>(i) + 1.0f ? 1 : 0;
+            }
+            EXPECT_GT(swapped, 10);  // the scenes do exercise swaps
+        }
+    }
+}
+
+// Tens of thousands of particles on one spot (a lattice clamped into a
+// corner) must not make the pass quadratic; the heavier ones still sink
+// through the lighter ones there.
+TEST_F(DensitySwap, CrowdedSpotStillSwaps) {
+    for (int i = 0; i < 40000; ++i) {
+        particles.push_back(make(i % 2 == 0 ? el::Sand : el::Water, {317.0f, 237.0f}));
+    }
+    particles.push_back(make(el::Sand, {317.0f, 229.0f}));  // one grain above the pile
+    density_swap_pass(particles, grid, params);
+    int moved = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        moved += particles[i].velocity.x != static_cast<float>(i) + 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(moved, 1000);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/bench_config.h"
+#include "app/benchmark.h"
 #include "app/quality.h"
 #include "app/view.h"
 #include "controls/brush.h"
@@ -39,7 +41,6 @@ constexpr Color rgb255(int r, int g, int b, float a = 1.0f) {
     return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, a};
 }
 
-constexpr Color kClearColour = rgb255(13, 15, 18);
 constexpr Color kAreaColour = rgb255(17, 19, 23);
 constexpr Color kAreaEdgeColour = rgb255(43, 47, 54);
 constexpr Color kGridColour = rgb255(25, 28, 33, 90.0f / 255.0f);
@@ -130,10 +131,15 @@ void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional
 // --- Settings menu and palette (src/controls) ----------------------------------
 void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse); }
 
-// --- Benchmark (stand-in until the benchmark lands) ----------------------------
+// --- Benchmark ----------------------------------------------------------------
 // Reads the benchmark options and, when they ask for one, runs it and
-// returns true. Until then no option asks for one.
-bool call_benchmark(App&, int, char**) { return false; }
+// returns true: the program then ends whether or not the run finished.
+bool call_benchmark(App& app, int argc, char** argv) {
+    std::optional<BenchConfig> config = read_bench_config(argc, argv);
+    if (!config) return false;
+    run_benchmark(*config, *app.renderer);
+    return true;
+}
 
 // =============================================================================
 // [SECTION] Frame stages
@@ -273,14 +279,6 @@ void run_steps(App& app, FrameInput& in) {
     in.simulation_ms = static_cast<float>((get_time() - t0) * 1000.0);
 }
 
-void draw_simulation_area(const App& app, const Rect& a) {
-    draw_rectangle(a.x, a.y, a.w, a.h, kAreaColour);
-    draw_line(a.x, a.h - 0.5f, a.w, a.h - 0.5f, 2.0f, kAreaEdgeColour);
-    if (app.simulation.count() > kReferenceGridLimit) return;
-    for (float x = 0.0f; x < a.w; x += 48.0f) draw_line(x, 0.0f, x, a.h, 1.0f, kGridColour);
-    for (float y = 0.0f; y < a.h; y += 48.0f) draw_line(0.0f, y, a.w, y, 1.0f, kGridColour);
-}
-
 void draw_brush_cursor(const App& app, const FrameInput& in) {
     if (!in.area.contains(in.world_mouse)) return;
     std::size_t tool = std::min<std::size_t>(app.menu.active_tool, kToolPlace);
@@ -304,7 +302,7 @@ void draw_pause_overlay(float k) {
 void draw_frame(App& app, const FrameInput& in) {
     clear_background(kClearColour);
     apply_world_camera(app);
-    draw_simulation_area(app, in.area);
+    draw_simulation_area(in.area, app.simulation.count());
     call_draw_particles(app, in);
     draw_brush_cursor(app, in);
 
@@ -321,6 +319,14 @@ void draw_frame(App& app, const FrameInput& in) {
 // =============================================================================
 // [SECTION] App
 // =============================================================================
+
+void draw_simulation_area(const Rect& a, std::size_t particle_count) {
+    draw_rectangle(a.x, a.y, a.w, a.h, kAreaColour);
+    draw_line(a.x, a.h - 0.5f, a.w, a.h - 0.5f, 2.0f, kAreaEdgeColour);
+    if (particle_count > kReferenceGridLimit) return;
+    for (float x = 0.0f; x < a.w; x += 48.0f) draw_line(x, 0.0f, x, a.h, 1.0f, kGridColour);
+    for (float y = 0.0f; y < a.h; y += 48.0f) draw_line(0.0f, y, a.w, y, 1.0f, kGridColour);
+}
 
 App::App() : simulation(kMaxParticles) {
     set_drawcall_buffer_capacity(65537, 98305);

@@ -59,6 +59,13 @@ struct FrameInput {
     float simulation_ms = 0.0f;
 };
 
+/// Clear colour of every frame, also the letterbox bars: (13, 15, 18) / 255.
+inline constexpr platform::Color kClearColour{13.0f / 255.0f, 15.0f / 255.0f, 18.0f / 255.0f, 1.0f};
+
+/// Background of the simulation area `area` (world units): fill, bottom edge,
+/// and the 48-unit reference grid while there are at most 850 particles.
+void draw_simulation_area(const Rect& area, std::size_t particle_count);
+
 /// World camera: zoom (2 z / canvas width, 2 z / canvas height) about the
 /// target, drawn into the letterbox viewport.
 platform::Camera2D world_camera(Vec2 target, float zoom);

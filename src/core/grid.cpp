@@ -60,7 +60,7 @@ bool grid_marker_b(const Particle& p) { return grid_marker_a(p) && !p.has_bond()
 SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
     indices_.reserve(n);
-    particle_slot_.reserve(n);
+    particle_record_.reserve(n);
     staged_.reserve(n);
     records_.reserve(n);
     occupied_.reserve(n);
@@ -119,13 +119,13 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     // 4. Empty the occupied list. Per-slot arrays only ever grow, so a
     // steady state allocates nothing and initialises nothing.
     occupied_.clear();
-    if (particle_slot_.size() < n) {
-        particle_slot_.resize(n);
+    if (particle_record_.size() < n) {
+        particle_record_.resize(n);
         staged_.resize(n);
         cells_.resize(n);
         counts_.resize(n);
     }
-    std::uint32_t* const slot_of_particle = particle_slot_.data();
+    std::uint32_t* const slot_of_particle = particle_record_.data();
     SweepRecord* const staged = staged_.data();
     GridCell* const cells = cells_.data();
     std::uint32_t* const counts = counts_.data();
@@ -200,6 +200,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
         const std::uint32_t slot = slot_of_particle[i];
         if (slot == kNoSlot) continue;
         const std::uint32_t at = counts[slot]++;
+        slot_of_particle[i] = at;
         indices[at] = static_cast<std::uint32_t>(i);
         records[at] = staged[i];
     }

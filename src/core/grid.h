@@ -149,6 +149,9 @@ public:
     std::size_t run_offset(const GridCell& cell) const {
         return static_cast<std::size_t>(cell.indices.data() - indices_.data());
     }
+    /// Place of particle `i` in `sorted_indices` and `sweep_records`, or
+    /// kNoSlot when the last build left it out (outside the grid).
+    std::uint32_t record_of(std::size_t i) const { return particle_record_[i]; }
     /// Position in `occupied()` of a cell, or kNoSlot (outside, absent, empty).
     std::uint32_t slot_of(std::int32_t column, std::int32_t row) const {
         if (!in_grid(column, row)) return kNoSlot;
@@ -201,7 +204,7 @@ private:
     std::vector<CellCoord> occupied_;
     std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
     std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
-    std::vector<std::uint32_t> particle_slot_;   ///< per particle: slot or kNoSlot
+    std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
     std::vector<SweepRecord> staged_;            ///< per particle, before the scatter
     std::vector<SweepRecord> records_;           ///< parallel to indices_

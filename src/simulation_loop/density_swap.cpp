@@ -61,27 +61,53 @@ std::int32_t wrap_index(std::int32_t i, std::int32_t n) {
     return i < 0 ? i + n : i;
 }
 
+// A cell holds about a dozen particles at contact spacing; more than this
+// means particles piled onto one spot (clamped to a wall, poured into a
+// corner), where every particle of the cell is about as near as any other.
+// A probe then looks at a window of this many of them, starting at a place
+// that varies with the probing particle and the build, so the work per
+// probe stays bounded.
+constexpr std::size_t kProbeWindow = 32;
+
+// Fluid-like on the sweep record: neither Vapour nor a rigid Solid.
+bool fluid_like(const SweepRecord& r) {
+    return r.state != MatterState::Vapour && !(r.flags & kSweepRigidSolid);
+}
+
 // Nearest fluid-like particle other than `a` whose centre lies within the
-// two radii of `probe`, or -1.
-std::int64_t find_below(std::span<const Particle> particles, const SpatialGrid& grid, std::size_t a, Vec2 probe,
-                        const PairContext& ctx) {
-    const Particle& pa = particles[a];
-    const float reach = pa.radius + kMaxBaseRadius;
+// two radii of `probe`, or -1. Reads only the grid's sweep records, which
+// the pass keeps in step with the swaps it makes.
+std::int64_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> records, std::size_t a, float radius_a,
+                        Vec2 probe, const PairContext& ctx) {
+    const float reach = radius_a + kMaxBaseRadius;
     const auto c0 = static_cast<std::int32_t>(std::floor((probe.x - reach) / kCellSize));
     const auto c1 = static_cast<std::int32_t>(std::floor((probe.x + reach) / kCellSize));
     const auto r0 = static_cast<std::int32_t>(std::floor((probe.y - reach) / kCellSize));
     const auto r1 = static_cast<std::int32_t>(std::floor((probe.y + reach) / kCellSize));
+    const std::uint32_t* const sorted = grid.sorted_indices().data();
     std::int64_t best = -1;
     float best_d2 = std::numeric_limits<float>::infinity();
     for (std::int32_t r = r0; r <= r1; ++r) {
         for (std::int32_t c = c0; c <= c1; ++c) {
             const std::int32_t col = grid.wraps() ? wrap_index(c, grid.columns()) : c;
             const std::int32_t row = grid.wraps() ? wrap_index(r, grid.rows()) : r;
-            for (std::uint32_t b : grid.cell(col, row)) {
-                if (b == a || b >= particles.size()) continue;
-                const Particle& pb = particles[b];
-                if (!fluid_like(pb)) continue;
-                Vec2 d = pb.position - probe;
+            const GridCell* cell = grid.find_cell(col, row);
+            if (cell == nullptr) continue;
+            const std::size_t at = grid.run_offset(*cell);
+            const std::size_t n = cell->indices.size();
+            std::size_t first = 0;
+            std::size_t count = n;
+            if (n > kProbeWindow) {
+                first = static_cast<std::size_t>(splitmix64_finalise(grid.generation() ^ (a * kGolden64)) % n);
+                count = kProbeWindow;
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                std::size_t place = first + k;
+                if (place >= n) place -= n;
+                const SweepRecord& rb = records[at + place];
+                const std::uint32_t b = sorted[at + place];
+                if (b == a || !fluid_like(rb)) continue;
+                Vec2 d = rb.position - probe;
                 if (ctx.wrap) {
                     if (d.x > ctx.world.w * 0.5f) d.x -= ctx.world.w;
                     else if (d.x < -ctx.world.w * 0.5f) d.x += ctx.world.w;
@@ -89,7 +115,7 @@ std::int64_t find_below(std::span<const Particle> particles, const SpatialGrid& 
                     else if (d.y < -ctx.world.h * 0.5f) d.y += ctx.world.h;
                 }
                 const float d2 = d.length_squared();
-                const float limit = pa.radius + pb.radius;
+                const float limit = radius_a + rb.radius;
                 if (d2 <= limit * limit && d2 < best_d2) {
                     best_d2 = d2;
                     best = b;
@@ -109,6 +135,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const S
     // Nothing is lighter than the lightest by a margin: those need no probe.
     const float sinks_above = masses.lightest + kSoftMargin;
     const std::uint64_t generation = grid.generation();
+    const std::span<SweepRecord> records = grid.sweep_records();
     for (std::size_t a = 0; a < particles.size(); ++a) {
         Particle& pa = particles[a];
         if (!(pa.mass > sinks_above) || !fluid_like(pa)) continue;
@@ -117,7 +144,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const S
         if (!(len2 > kTinyAcceleration)) continue;
         down = down / std::sqrt(len2);
         const Vec2 probe = pa.position + down * (2.0f * pa.radius);
-        const std::int64_t found = find_below(particles, grid, a, probe, params.pair);
+        const std::int64_t found = find_below(grid, records, a, pa.radius, probe, params.pair);
         if (found < 0) continue;
         Particle& pb = particles[static_cast<std::size_t>(found)];
         const bool soft_b = soft_solid(pb);
@@ -128,6 +155,12 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const S
         if (h % 10000u >= chance) continue;
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
+        // Both stay in the cells they were sorted into; later probes see
+        // them at their new places, as they would reading the particles.
+        const std::uint32_t at_a = grid.record_of(a);
+        const std::uint32_t at_b = grid.record_of(static_cast<std::size_t>(found));
+        if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
+        if (at_b != SpatialGrid::kNoSlot) records[at_b].position = pb.position;
     }
 }
 
