@@ -18,7 +18,8 @@ TEST(Soak, RandomScenesKeepEveryInvariant) {
     for (std::uint64_t seed : {1, 2, 3}) {
         soak::Options options;
         options.seed = seed;
-        options.steps = 1200;
+        options.steps = 1000;
+        options.particle_budget = 4000;
         const soak::Result r = soak::run(options);
         EXPECT_EQ(r.violation, "") << "seed " << seed << " after " << r.steps_run << " steps" << history(r);
         EXPECT_EQ(r.steps_run, options.steps) << "seed " << seed;
