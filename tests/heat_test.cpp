@@ -37,6 +37,16 @@ TEST_F(Heat, ConductionIsSymmetricAndScaledByConductivities) {
     EXPECT_NEAR(water.temperature, 0.056375f, 1e-6f);
 }
 
+TEST_F(Heat, ConductionNeverHeatsPastTheCap) {
+    // Stardust just under its 200-degree cap beside 760-degree Iron: the
+    // exchange would lift it past the cap until the next temperature update.
+    Particle stardust = make(el::Stardust, 199.99f);
+    Particle iron = make(el::Iron, 760.0f);
+    conduct(stardust, iron, 1.0f / 60.0f);
+    EXPECT_EQ(stardust.temperature, 200.0f);
+    EXPECT_LT(iron.temperature, 760.0f);
+}
+
 TEST_F(Heat, AmbientExchangeCoolsWaterUntilItFreezes) {
     Particle p = make(el::Water, 22.0f);
     update_temperature(p, kDt, 22.0f);

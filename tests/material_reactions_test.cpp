@@ -285,6 +285,10 @@ TEST_F(ChemistryTest, ExtinguishersPutOutFireAndRefrigerantCools) {
     Particle warm = make(el::Iron, 120);
     EXPECT_FALSE(touch(warm, refrigerant));
     EXPECT_FLOAT_EQ(warm.temperature, 120.0f);
+    Particle cold_refrigerant = make(el::Refrigerant, -265);
+    Particle hot = make(el::Iron, 300);
+    touch(hot, cold_refrigerant);
+    EXPECT_FLOAT_EQ(cold_refrigerant.temperature, -273.15f);  // never below absolute zero
 }
 
 // =============================================================================

@@ -9,6 +9,7 @@
 #include "physics/elements.h"
 #include "simulation_loop/stages.h"
 #include "simulation_loop/step.h"
+#include "solver/contact.h"
 
 namespace graincove {
 namespace {
@@ -230,6 +231,43 @@ TEST_F(Step, IntegrateDragAndLevels) {
     EXPECT_NEAR(s.level_b, 0.5f - 0.0008f * kDt, 1e-6f);
     EXPECT_EQ(sim.particles[1].level_a, 0.0f);
     EXPECT_EQ(sim.particles[1].level_b, 0.0f);
+}
+
+TEST_F(Step, FastParticlesCooledBelowAbsoluteZeroAreLifted) {
+    settings().gravity_mode = kGravityZero;
+    for (Element e : {el::Proton, el::Neutron, el::Photon}) add(e, {100.0f + 50.0f * (e - el::Proton), 100.0f});
+    for (Particle& p : sim.particles) p.temperature = -400.0f;  // as the "Cool" tool can leave them
+    step(sim, kDt, {1, 1, 1});
+    ASSERT_EQ(sim.count(), 3u);
+    for (const Particle& p : sim.particles) EXPECT_EQ(p.temperature, -273.15f) << element_name(p.element);
+}
+
+TEST_F(Step, EveryStepEndsWithMirroredBonds) {
+    // Two bonded Iron pairs. In the first, the particle with the lower
+    // identity melts in the substeps and empties only its own slots (the
+    // bond pass works from the lower side, so it never sees its partner's
+    // slot); in the second, one particle leaves through the Void border at
+    // the end of the step.
+    settings().gravity_mode = kGravityZero;
+    settings().border_mode = kBorderVoid;
+    const Particle probe = create_particle(el::Iron, 0.0f, 0.0f, 22.0f);
+    const float spacing = 1.2f * contact_distance(probe, probe);  // where Iron bonds
+    add(el::Iron, {100.0f, 100.0f});
+    add(el::Iron, {100.0f + spacing, 100.0f});
+    // A rigid drift of 1 unit per step carries the second particle out.
+    add(el::Iron, {3999.9f - spacing, 100.0f}).velocity = {60.0f, 0.0f};
+    add(el::Iron, {3999.9f, 100.0f}).velocity = {60.0f, 0.0f};
+    auto bond = [&](std::size_t a, std::size_t b) {
+        sim.particles[a].bonds[0] = {sim.particles[b].id, spacing};
+        sim.particles[b].bonds[0] = {sim.particles[a].id, spacing};
+    };
+    bond(0, 1);
+    bond(2, 3);
+    sim.particles[0].temperature = 175.0f;  // past the melting point, still stored as Solid
+    step(sim, kDt, {1, 1, 1});
+    ASSERT_EQ(sim.count(), 3u);
+    ASSERT_NE(sim.particles[0].state, MatterState::Solid);
+    for (const Particle& p : sim.particles) EXPECT_FALSE(p.has_bond()) << "id " << p.id;
 }
 
 TEST_F(Step, StageTimersOnlyWhenAskedFor) {

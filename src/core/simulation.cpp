@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "core/repair.h"
 #include "core/settings.h"
 
 namespace graincove {
 
 Simulation::Simulation(std::size_t capacity_hint) : grid(capacity_hint) {
     particles.reserve(std::min(capacity_hint, kMaxParticles + kMaxPhotons));
+}
+
+bool Simulation::add(Particle p) {
+    if (!repair_particle(p)) return false;
+    particles.push_back(p);
+    return true;
 }
 
 void Simulation::clear() {

@@ -31,8 +31,12 @@ struct Simulation {
     /// Reserves the array and workspaces for about `capacity_hint` particles.
     explicit Simulation(std::size_t capacity_hint);
 
-    /// Appends a particle (every spawner appends; nothing inserts).
-    void add(const Particle& p) { particles.push_back(p); }
+    /// Appends a particle (every spawner appends; nothing inserts). A record
+    /// from `create_particle` is stored as it is; any other is first made
+    /// sound by `repair_particle` (core/repair.h), which refuses a record
+    /// without a valid element or a usable position. Returns whether the
+    /// record was stored.
+    bool add(Particle p);
     /// Empties the particle array and rebuilds the grid for no particles;
     /// settings are unchanged.
     void clear();

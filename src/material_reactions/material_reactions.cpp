@@ -218,8 +218,9 @@ bool extinguish(Particle& a, Particle& b) {
     }
     for (auto [refrigerant, hot] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
         if (refrigerant->element == el::Refrigerant && hot->temperature > 120.0f) {
-            hot->temperature -= 90.0f;
-            refrigerant->temperature -= 20.0f;
+            hot->temperature -= 90.0f;  // above 120 degrees: stays above the floor
+            // Refrigerant near absolute zero would otherwise end the step below it.
+            refrigerant->temperature = std::fmax(refrigerant->temperature - 20.0f, kTemperatureFloor);
             break;
         }
     }

@@ -266,8 +266,9 @@ float gravity_mass_for(Element e, MatterState s) {
 // Creation and conversion
 // =============================================================================
 
-namespace {
 float base_radius(Element e) { return (e == el::Bacteria || e == el::Photon) ? 2.2f : 4.0f; }
+
+namespace {
 
 float fast_particle_speed(Element e) {
     switch (e) {

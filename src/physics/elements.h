@@ -171,6 +171,9 @@ float gravity_mass_for(Element e, MatterState s);
 // Creation and conversion
 // =============================================================================
 
+/// Radius of a new particle: 2.2 for "Bacteria" and "Photon", else 4.0.
+float base_radius(Element e);
+
 /// A complete new particle; takes the next identity and draws from the
 /// global generator (velocity, then Photon/Neutron timers).
 Particle create_particle(Element e, float x, float y, float temperature);

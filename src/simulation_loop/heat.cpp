@@ -38,7 +38,7 @@ float clamp_temperature(float t, float cap) {
 
 void limit_temperature(Particle& p) {
     const ElementTraits& t = traits(p.element);
-    p.temperature = std::min(p.temperature, t.temperature_cap);
+    p.temperature = std::max(std::min(p.temperature, t.temperature_cap), kTemperatureFloor);
     p.state = state_from_traits(t, p.temperature);
 }
 

@@ -4,6 +4,8 @@
 // runs the per-particle rules in three pieces because the single-particle
 // reactions sit between them.
 
+#include <cmath>
+
 #include "core/particle.h"
 #include "simulation_loop/element_traits.h"
 
@@ -19,16 +21,21 @@ inline constexpr float kAgitationOnset = 0.12f;         ///< of the melting-to-b
 inline constexpr float kStardustFlagTemperature = 180.0f;
 
 /// Pair conduction over contact weight `h`; conserves the sum of the two
-/// temperatures. Masses and heat capacities play no part. Inline: the
-/// interaction pass calls it for every touching pair.
+/// temperatures unless a temperature cap cuts it. Masses and heat capacities
+/// play no part. Inline: the interaction pass calls it for every touching pair.
 inline void conduct(Particle& a, Particle& b, float h) {
-    const float k = (traits(a.element).conductivity + traits(b.element).conductivity) * 0.5f;
+    const ElementTraits& ta = traits(a.element);
+    const ElementTraits& tb = traits(b.element);
+    const float k = (ta.conductivity + tb.conductivity) * 0.5f;
     const float delta = (b.temperature - a.temperature) * k * kConductionFactor * h;
-    a.temperature += delta;
-    b.temperature -= delta;
+    // A 760-degree neighbour must not heat "Stardust" past its 200-degree
+    // cap between two temperature updates.
+    a.temperature = std::fmin(a.temperature + delta, ta.temperature_cap);
+    b.temperature = std::fmin(b.temperature - delta, tb.temperature_cap);
 }
 
-/// Caps the temperature (760, Stardust 200) and re-derives `state`.
+/// Keeps the temperature within [-273.15, cap] (cap 760, Stardust 200) and
+/// re-derives `state`.
 void limit_temperature(Particle& p);
 
 /// "Fire" loses 72 and "Plasma" 48 degrees per second (before reactions).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/settings.h"
 #include "physics/elements.h"
 #include "reactions/chemistry.h"
 #include "simulation_loop/element_traits.h"
@@ -44,7 +45,9 @@ void integrate_stage(std::span<Particle> particles, const StepParams& params, st
         Particle& p = particles[i];
         const bool was_solid = p.state == MatterState::Solid;
         const ElementTraits& t = traits(p.element);
-        p.temperature = std::min(p.temperature, t.temperature_cap);
+        // The floor too: fast particles skip every later temperature rule, and
+        // the "Cool" tool has no floor of its own.
+        p.temperature = std::max(std::min(p.temperature, t.temperature_cap), kTemperatureFloor);
         p.state = state_from_traits(t, p.temperature);
         if (params.density_drag) {
             const float d = std::clamp(p.mass / kDragMassUnit, 0.05f, 8.0f);

@@ -102,7 +102,8 @@ void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan
     if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.grid, params.pair);
 }
 
-void reactions_stage(Simulation& sim, const StepParams& params) {
+// Returns whether some rigid particle holds a bond.
+bool reactions_stage(Simulation& sim, const StepParams& params) {
     const ParticleTally tally = decay_stage(sim.particles, sim.step.spawn_list, params);
     if (tally.live_photons > kMaxPhotons) cap_photons(sim.particles, kMaxPhotons, tally.live_photons, false);
     chemistry_reactions_stage(sim);
@@ -113,6 +114,7 @@ void reactions_stage(Simulation& sim, const StepParams& params) {
         build_identity_map(sim.particles, sim.solver.identity_map);
         validate_bonds(sim.particles, sim.solver.identity_map);
     }
+    return tally.any_rigid_bond;
 }
 
 void fields_stage(Simulation& sim, const StepParams& params) {
@@ -156,7 +158,8 @@ ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
 }
 
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
-void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally) {
+// `bonds`: some rigid particle held a bond after the reactions stage.
+void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds) {
     const SimSettings& s = settings();
     if (!tally.known || tally.any_expired) remove_expired(sim.particles);
     sim.solver.identity_map_valid = false;  // indices may have moved
@@ -171,6 +174,13 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally) 
     pressure_effects(sim.particles, params.dt, s.pressure_temp, s.pressure_prevention);
     chemistry_post_late(sim);
     final_compaction(sim.particles, kMaxPhotons, s.border_mode == kBorderVoid, sim.world);
+    // Melting, conversion and removal since the reactions stage leave slots
+    // naming a partner that is gone or no longer bondable (one-sided after a
+    // melt); every step ends with sound, mirrored bonds.
+    if (bonds) {
+        build_identity_map(sim.particles, sim.solver.identity_map);
+        validate_bonds(sim.particles, sim.solver.identity_map);
+    }
 }
 
 }  // namespace
@@ -193,7 +203,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     const StepParams params = derive_params(sim, dt, quality, scan.has_rigid_solid);
     prep_stage(sim, params, scan);
     clock.lap(kStagePrep);
-    reactions_stage(sim, params);
+    const bool bonds = reactions_stage(sim, params);
     clock.lap(kStageReactions);
     fields_stage(sim, params);
     clock.lap(kStageFields);
@@ -213,7 +223,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
         clock.lap(kStageStructure);
     }
 
-    post_stage(sim, params, tally);
+    post_stage(sim, params, tally, bonds);
     clock.lap(kStagePost);
 }
 
