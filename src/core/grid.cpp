@@ -14,6 +14,8 @@ using namespace grid_detail;
 
 namespace {
 
+constexpr std::size_t kPrefetchDistance = 32;
+
 /// float -> i32 with saturation; NaN gives 0.
 std::int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
@@ -141,6 +143,9 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     const std::size_t stride = static_cast<std::size_t>(columns_);
 
     for (std::size_t i = 0; i < n; ++i) {
+        // Records are 256 bytes apart, each on its own cache line, and hardware
+        // prefetchers stop at page boundaries (16 particles): ask ahead.
+        if (i + kPrefetchDistance < n) __builtin_prefetch(&particles[i + kPrefetchDistance]);
         const Particle& p = particles[i];
         const std::uint8_t bits = kElementBits[p.element];
         presence |= bits;
