@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libglfw3-dev libepoxy-dev libgl-dev libstb-dev libpcg-cpp-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool imagemagick tesseract-ocr
+  xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool imagemagick tesseract-ocr python3
   clang libclang-rt-14-dev
 )
 

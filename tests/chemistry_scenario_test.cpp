@@ -1,12 +1,10 @@
 // Chemistry in a small world: the once-per-step passes that need the
 // spatial grid, and whole steps of the simulation over simulated seconds.
-// Both need modules built elsewhere (grid, step, solver); each test first
-// checks that what it needs is in place and is skipped, saying so, when not.
 
 #include <cmath>
-#include <optional>
 
 #include "chemistry_test_support.h"
+#include "core/random.h"
 #include "core/simulation.h"
 #include "material_reactions/material_reactions.h"
 #include "reactions/chemistry.h"
@@ -22,37 +20,10 @@ using testing::make;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr QualityTriple kQuality{2, 2, 1};
 
-// =============================================================================
-// Capability checks
-// =============================================================================
-
-bool grid_available() {
-    std::vector<Particle> one{create_particle(el::Sand, 8, 8, 22)};
-    SpatialGrid grid;
-    grid.build(one, Rect{0, 0, 64, 64}, false);
-    return grid.columns() == 4 && grid.cell(0, 0).size() == 1;
-}
-
-/// The real step: a grain falls under gravity, and touching particles
-/// exchange heat through the interaction pass.
-bool step_available() {
-    reset_process_state();
-    Simulation sim;
-    sim.world = {0, 0, 160, 120};
-    sim.add(make(el::Sand, 22, {40, 40}));
-    sim.add(make(el::Stone, 100, {100, 112}));
-    sim.add(make(el::Stone, 0, {107, 112}));
-    step(sim, kDt, kQuality);
-    bool falls = sim.particles[0].velocity.y > 0.5f;
-    bool conducts = sim.count() == 3 && sim.particles[1].temperature < 99.5f && sim.particles[2].temperature > 0.5f;
-    return falls && conducts;
-}
-
 class GridChemistry : public testing::ChemistryTest {
 protected:
     void SetUp() override {
         testing::ChemistryTest::SetUp();
-        if (!grid_available()) GTEST_SKIP() << "needs the spatial grid";
         sim.world = {0, 0, 320, 240};
     }
     void build() { sim.grid.build(sim.particles, sim.world, settings().border_mode == kBorderWrap); }
@@ -62,8 +33,6 @@ protected:
 class StepChemistry : public testing::ChemistryTest {
 protected:
     void SetUp() override {
-        testing::ChemistryTest::SetUp();
-        if (!step_available()) GTEST_SKIP() << "needs the simulation step and the solver";
         testing::ChemistryTest::SetUp();
         sim.world = {0, 0, 160, 120};
     }
@@ -118,6 +87,97 @@ TEST_F(GridChemistry, TriplePassReachesAcrossTheWrappedSeam) {
     build();
     react_triples(sim);
     EXPECT_EQ(sim.particles[0].element, el::Granite);
+}
+
+/// The triple pass as plainly stated: every particle, every later pair of
+/// its neighbours within 18 units, every three-reactant Generic row in table
+/// order and six orderings; first hit ends the partner B.
+void reference_triple_pass(std::vector<Particle>& ps) {
+    auto table = reaction_table();
+    for (std::size_t ia = 0; ia < ps.size(); ++ia) {
+        if (ps[ia].expired) continue;
+        std::vector<std::size_t> list;
+        for (std::size_t j = 0; j < ps.size(); ++j) {
+            if (j != ia && !ps[j].expired && (ps[j].position - ps[ia].position).length_squared() <= 324.0f) {
+                list.push_back(j);
+            }
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                Particle& a = ps[ia];
+                Particle& b = ps[list[i]];
+                Particle& c = ps[list[j]];
+                if (a.expired || b.expired || c.expired) continue;
+                const std::array<std::array<Particle*, 3>, 6> orders{{
+                    {&a, &b, &c}, {&a, &c, &b}, {&b, &a, &c}, {&b, &c, &a}, {&c, &a, &b}, {&c, &b, &a}}};
+                bool hit = false;
+                for (const ReactionRow& row : table) {
+                    if (row.reactant_count != 3 || row.handler != ReactionHandler::Generic) continue;
+                    for (const auto& o : orders) {
+                        if (!selector_matches(row.reactants[0], *o[0]) || !selector_matches(row.reactants[1], *o[1]) ||
+                            !selector_matches(row.reactants[2], *o[2]) || !row_check(row, o)) {
+                            continue;
+                        }
+                        apply_products(row, o, (a.temperature + b.temperature + c.temperature) / 3.0f);
+                        set_refractory_markers(row, o);
+                        hit = true;
+                        break;
+                    }
+                    if (hit) break;
+                }
+                if (hit) break;
+            }
+        }
+    }
+}
+
+TEST_F(GridChemistry, TriplePassMatchesThePlainAlgorithm) {
+    // Crowded random scenes of the elements the triple rows use, with
+    // refractory marks, frozen and boiled water and some bystanders.
+    const Element pool[] = {el::Clay, el::Phosphate, el::AminoAcidSolution, el::Iron, el::SilicaDust, el::Oxygen,
+                            el::Olivine, el::CO2, el::Water, el::Pyrite, el::Quartz, el::Sand, el::IronOxide,
+                            el::Copper, el::SulfuricAcid, el::Nitrogen, el::Hydrogen, el::Nickel, el::SO2,
+                            el::Protein, el::CO2Ice, el::CH4, el::Ammonia, el::MethaneIce, el::ComplexOrganics,
+                            el::CarbonicAcid, el::Sugar, el::Basalt, el::Gravel};
+    // Small pools whose products open rows that were closed at the start
+    // (R65 makes what R82 needs; R50 and R53 make what R73 needs).
+    const std::vector<Element> growing[] = {{el::CO2, el::Water, el::Protein},
+                                            {el::Nitrogen, el::Hydrogen, el::Nickel, el::CO2}};
+    const std::uint16_t marks[] = {0, 30, 32, 39, 50, 53, 65, 82, 92};
+    for (int scene = 0; scene < 8; ++scene) {
+        reset_random();
+        for (int k = 0; k < scene * 7; ++k) random_u32();
+        sim.particles.clear();
+        const int n = 120 + 20 * scene;
+        for (int i = 0; i < n; ++i) {
+            Element e = scene < 6 ? pool[random_u32() % std::size(pool)]
+                                  : growing[scene - 6][random_u32() % growing[scene - 6].size()];
+            float t = e == el::Water ? (random_u32() % 3 == 0 ? -5.0f : (random_u32() % 2 ? 120.0f : 22.0f)) : 22.0f;
+            Particle p = make(e, t, {20.0f + random_uniform() * 90.0f, 20.0f + random_uniform() * 90.0f});
+            p.reaction_mark = marks[random_u32() % std::size(marks)];
+            p.cooldown = random_u32() % 2;
+            p.age = random_u32() % 4000;
+            sim.add(p);
+        }
+        std::vector<Particle> expected = sim.particles;
+        std::vector<Element> pool_before;
+        for (const Particle& p : sim.particles) pool_before.push_back(p.element);
+        reference_triple_pass(expected);
+        build();
+        react_triples(sim);
+        int changed = 0;
+        for (int i = 0; i < n; ++i) {
+            const Particle& got = sim.particles[i];
+            const Particle& want = expected[i];
+            changed += got.expired || got.element != pool_before[i];
+            ASSERT_EQ(got.element, want.element) << "scene " << scene << " particle " << i;
+            ASSERT_EQ(got.expired, want.expired) << "scene " << scene << " particle " << i;
+            ASSERT_EQ(got.reaction_mark, want.reaction_mark) << "scene " << scene << " particle " << i;
+            ASSERT_EQ(got.carried, want.carried) << "scene " << scene << " particle " << i;
+            ASSERT_FLOAT_EQ(got.temperature, want.temperature) << "scene " << scene << " particle " << i;
+        }
+        EXPECT_GT(changed, n / 10) << "scene " << scene;  // the scenes do exercise the rows
+    }
 }
 
 TEST_F(GridChemistry, ReactionsStageRunsTriplesOnlyWhenTheirElementsArePresent) {
@@ -283,7 +343,7 @@ TEST_F(StepChemistry, GunpowderTouchedByFireIsThrownAway) {
     run(0.5f, [&] { return by_id(powder)->element != el::Gunpowder; });
     const Particle* burst = by_id(powder);
     EXPECT_EQ(burst->element, el::Fire);
-    EXPECT_FLOAT_EQ(burst->level_a, 1.0f);
+    EXPECT_GE(burst->temperature, 700.0f);  // 740 less a few substeps of cooling
     EXPECT_GT(burst->velocity.x, 150.0f);  // 170 added, away from the fire
     EXPECT_LT(by_id(fire)->velocity.x, 0.0f);
 }

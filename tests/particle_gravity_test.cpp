@@ -165,6 +165,38 @@ TEST_F(ParticleGravity, CleaningRemovesNetForceAndTorqueAndLimits) {
     EXPECT_LT(std::fabs(torque), 1e-4 * scale * 60.0);
 }
 
+TEST_F(ParticleGravity, BondedPiecesAccelerateAsOne) {
+    // Two bonded Iron particles and a loose one, pulled by a heavy cluster.
+    const Vec2 c = kWorld.centre();
+    add(el::Iron, c);
+    add(el::Iron, c + Vec2{10, 0});
+    particles[0].bonds[0] = {particles[1].id, 10.0f};
+    particles[1].bonds[3] = {particles[0].id, 10.0f};
+    add(el::Iron, c + Vec2{0, 10});  // not bonded
+    for (int i = 0; i < 20; ++i) add(el::Tungsten, c + Vec2{-60.0f - static_cast<float>(i % 5) * 9.0f, -40.0f + static_cast<float>(i / 5) * 9.0f});
+    IdentityMap map;
+    map.assign(particles);
+
+    compute_particle_gravity(particles, kWorld, kDt, nullptr, tree);
+    const Vec2 free_a = particles[0].particle_gravity_accel;
+    const Vec2 free_b = particles[1].particle_gravity_accel;
+    ASSERT_GT((free_a - free_b).length(), 1e-3f);  // unequal pulls without the map
+
+    compute_particle_gravity(particles, kWorld, kDt, &map, tree);
+    const Vec2 mean = (free_a * particles[0].gravity_mass + free_b * particles[1].gravity_mass) /
+                      (particles[0].gravity_mass + particles[1].gravity_mass);
+    EXPECT_NEAR(particles[0].particle_gravity_accel.x, mean.x, 1e-4f);
+    EXPECT_NEAR(particles[0].particle_gravity_accel.y, mean.y, 1e-4f);
+    EXPECT_EQ(particles[0].particle_gravity_accel, particles[1].particle_gravity_accel);
+    EXPECT_NE(particles[2].particle_gravity_accel, particles[0].particle_gravity_accel);
+
+    // A bond whose partner melted no longer joins them.
+    particles[1].temperature = 300.0f;
+    particles[1].state = state_for(el::Iron, 300.0f);
+    compute_particle_gravity(particles, kWorld, kDt, &map, tree);
+    EXPECT_NE(particles[0].particle_gravity_accel, particles[1].particle_gravity_accel);
+}
+
 TEST(Motion, GravityModesAndStates) {
     reset_process_state();
     reset_random();

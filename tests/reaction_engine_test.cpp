@@ -1,7 +1,9 @@
 // The matching engine: selectors, the gate, row eligibility, products and
 // pending products, and the pair, single and triple passes on Generic rows.
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "chemistry_test_support.h"
 #include "core/simulation.h"
@@ -112,6 +114,59 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"inert with non-inert", el::Water, 22, el::Iron, 22, true},
                       GateCase{"two non-inert", el::Sand, 22, el::Sand, 22, true}));
 
+// The gate answers from a per-element-pair table; check it against the
+// tests written out one by one, for every pair of elements in every state at
+// a cold and a hot temperature.
+TEST_F(ChemistryTest, GateTableAgreesWithTheTestsInOrder) {
+    auto in = [](Element e, std::initializer_list<Element> set) {
+        return std::find(set.begin(), set.end(), e) != set.end();
+    };
+    const std::initializer_list<Element> watery{el::Water, el::Brine, el::Snow, el::Ice, el::AlkalineWater,
+                                                el::SaltWater, el::Deuterium};
+    const std::initializer_list<Element> hot_list{
+        el::Iron, el::Tungsten, el::Silicon, el::Aluminum, el::Magnesium, el::Calcium, el::Sodium, el::Chloride,
+        el::Stone, el::Pebble, el::Quartz, el::Titanium, el::Lead, el::Copper, el::Nickel, el::Basalt,
+        el::Granite, el::Limestone, el::Olivine, el::Pyrite, el::Ceramic, el::Lava, el::Mercury};
+    const std::initializer_list<Element> eager{el::Fire, el::Plasma, el::Refrigerant, el::Acid, el::Thermite,
+                                               el::Oxygen, el::Sawdust, el::OrganicMatter, el::Gunpowder, el::Coal,
+                                               el::Oil, el::CH4, el::Hydrogen, el::Deuterium};
+    const std::initializer_list<Element> inert{
+        el::Water, el::Tungsten, el::Clay, el::Bacteria, el::Carbon, el::Silicon, el::Aluminum, el::Magnesium,
+        el::Calcium, el::Sodium, el::Chloride, el::Snow, el::Stone, el::Pebble, el::Ice, el::Titanium, el::Lead,
+        el::Diamond, el::Ceramic, el::Base, el::Mercury, el::CO, el::Uranium, el::Plutonium, el::Stardust};
+    auto granular = [](Element e) { return (e >= 4 && e <= 19) || (e >= 26 && e <= 30) || e == 32; };
+    auto gate = [&](const Particle& a, const Particle& b) {
+        auto radiation = [](Element e) { return e == el::Proton || e == el::Neutron || e == el::Photon; };
+        if (radiation(a.element) || radiation(b.element)) return true;
+        auto wet = [&](const Particle& p) { return in(p.element, watery) && p.state == MatterState::Molten; };
+        if ((granular(a.element) && wet(b)) || (granular(b.element) && wet(a))) return true;
+        auto hot = [&](const Particle& h) {
+            return h.element == el::Fire || h.element == el::Plasma ||
+                   (h.state != MatterState::Solid && in(h.element, hot_list) &&
+                    h.temperature > properties(h.element).melting_point + 12.0f);
+        };
+        if ((wet(a) && hot(b)) || (wet(b) && hot(a))) return true;
+        if (in(a.element, eager) || in(b.element, eager)) return true;
+        return !(in(a.element, inert) && in(b.element, inert));
+    };
+    std::vector<Particle> variants;
+    for (int e = 0; e < kElementCount; ++e) {
+        for (MatterState s : {MatterState::Solid, MatterState::Molten, MatterState::Vapour}) {
+            for (float t : {22.0f, 900.0f}) {
+                Particle p = make(static_cast<Element>(e), 22);
+                p.state = s;
+                p.temperature = t;
+                variants.push_back(p);
+            }
+        }
+    }
+    int mismatches = 0;
+    for (const Particle& a : variants) {
+        for (const Particle& b : variants) mismatches += reaction_gate(a, b) != gate(a, b);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // =============================================================================
 // Row eligibility
 // =============================================================================
@@ -170,6 +225,8 @@ TEST_F(ChemistryTest, RefractoryBlocksTheSameNumberUntilCooldownAndAgeRunOut) {
         water.age = c.age;
         std::array<Particle*, 2> order{&co2, &water};
         EXPECT_EQ(row_check(r04, order), c.passes) << c.mark << " " << c.cooldown << " " << c.age;
+        const ReactionRow copy = r04;  // a row outside the table reads its number from the name
+        EXPECT_EQ(row_check(copy, order), c.passes) << "copy " << c.mark << " " << c.cooldown << " " << c.age;
     }
     // A row without a cooldown entry is never refractory.
     Particle mud = make(el::Mud, 22);
@@ -221,7 +278,12 @@ TEST_F(ChemistryTest, SaltIntoWaterPrefersTheMaterialRowForSolidSalt) {
 }
 
 TEST_F(ChemistryTest, SingleRowsConvertAndQueue) {
+    // A lone particle transforms only once it has lived the row's refractory time.
     Particle dust = make(el::SilicaDust, 40);
+    dust.age = 17999;
+    EXPECT_FALSE(react_single(dust));
+    EXPECT_EQ(dust.element, el::SilicaDust);
+    dust.age = 18000;
     ASSERT_TRUE(react_single(dust));
     EXPECT_EQ(dust.element, el::Quartz);
     EXPECT_FLOAT_EQ(dust.temperature, 40.0f);
@@ -236,6 +298,8 @@ TEST_F(ChemistryTest, SingleRowsConvertAndQueue) {
 
 TEST_F(ChemistryTest, CoalBelowIgnitionTurnsToGraphiteAboveItBurns) {
     Particle cool = make(el::Coal, 170);
+    EXPECT_FALSE(react_single(cool));  // too young for "R28"
+    cool.age = 36000;
     ASSERT_TRUE(react_single(cool));
     EXPECT_EQ(cool.element, el::Graphite);
 
@@ -307,6 +371,7 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
     Simulation sim;
     Particle brine = make(el::Brine, 30, {100, 100});
     brine.velocity = {20, -10};
+    brine.age = 600;
     ASSERT_TRUE(react_single(brine));
     EXPECT_EQ(brine.element, el::Chlorine);
     EXPECT_EQ(brine.carried[0], el::Hydrogen);
@@ -330,11 +395,19 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
         EXPECT_NE(p.id, sim.particles[0].id);
     }
     EXPECT_EQ(spawn_pending_products(sim), 0);  // slots were emptied
+
+    // A reaction inside the simulation after a scan is seen by the next one.
+    sim.add(make(el::Brine, 30, {200, 100}));
+    sim.particles.back().age = 600;
+    ASSERT_TRUE(react_single(sim.particles.back()));
+    EXPECT_EQ(spawn_pending_products(sim), 2);
+    EXPECT_EQ(sim.count(), 6u);
 }
 
 TEST_F(ChemistryTest, ProductsBeyondTheFourSlotsAreLost) {
     Particle brine = make(el::Brine, 22);
     brine.carried = {el::Sand, el::Sand, el::Sand, kNoElement};
+    brine.age = 600;
     ASSERT_TRUE(react_single(brine));
     EXPECT_EQ(brine.carried[3], el::Hydrogen);  // "Alkaline Water" found no slot
     EXPECT_FALSE(queue_product(brine, el::Water, 22));

@@ -141,16 +141,23 @@ TEST(CandidateRows, TripleRowsAndTheirPresenceTest) {
     EXPECT_EQ(rows.back(), 113);  // R92
     for (std::uint8_t r : rows) EXPECT_EQ(reaction_row(r).reactant_count, 3);
 
+    const std::uint32_t r39 = 1u << 4;  // fifth triple row
+    ASSERT_EQ(reaction_number(reaction_row(rows[4]).name), 39);
     std::array<bool, kElementCount> present{};
-    EXPECT_FALSE(triple_rows_possible(present));
-    present[el::Quartz] = present[el::Clay] = true;
-    EXPECT_FALSE(triple_rows_possible(present));  // R39 still lacks "Sand"
+    EXPECT_EQ(live_triple_rows(present), 0u);
+    present[el::Quartz] = present[el::Clay] = present[el::Water] = true;
+    EXPECT_EQ(live_triple_rows(present), 0u);  // R39 still lacks "Sand"
     present[el::Sand] = true;
-    EXPECT_TRUE(triple_rows_possible(present));
+    EXPECT_EQ(live_triple_rows(present), r39);
 
-    // The mask of an element names exactly the triple rows it appears in.
+    // Element masks name the rows an element appears in; pair masks need two
+    // different positions, so a pair of the same element fits no row here.
     EXPECT_EQ(triple_row_mask(el::Iron), 1u << 1);  // R32 only
     EXPECT_EQ(triple_row_mask(el::Gravel), 0u);
+    EXPECT_EQ(triple_pair_mask(el::Sand, el::Quartz), r39);
+    EXPECT_EQ(triple_pair_mask(el::Quartz, el::Sand), r39);
+    EXPECT_EQ(triple_pair_mask(el::Sand, el::Sand), 0u);
+    EXPECT_EQ(triple_pair_mask(el::Sand, el::Water), 0u);
 }
 
 }  // namespace

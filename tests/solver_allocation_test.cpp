@@ -1,52 +1,17 @@
-// The solver passes allocate nothing once their workspaces have grown: the
-// global allocation functions are replaced by counting ones for this test
-// binary. They are weak, so a stronger replacement elsewhere wins; the test
-// then checks that counting works and skips when it does not.
+// The solver passes allocate nothing once their workspaces have grown
+// (allocations counted by the test binary's allocation functions).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <memory>
-#include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "core/grid.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-
-void* counted_alloc(std::size_t size, std::size_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                                 : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-__attribute__((weak)) void* operator new(std::size_t size) { return counted_alloc(size, 0); }
-__attribute__((weak)) void* operator new[](std::size_t size) { return counted_alloc(size, 0); }
-__attribute__((weak)) void* operator new(std::size_t size, std::align_val_t al) {
-    return counted_alloc(size, static_cast<std::size_t>(al));
-}
-__attribute__((weak)) void* operator new[](std::size_t size, std::align_val_t al) {
-    return counted_alloc(size, static_cast<std::size_t>(al));
-}
-__attribute__((weak)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace graincove {
 namespace {
@@ -78,11 +43,6 @@ struct PassCase {
 TEST(SolverAllocation, PassesAllocateNothingInSteadyState) {
     reset_process_state();
     reset_random();
-    {
-        const long before = g_allocations.load();
-        auto probe = std::make_unique<int>(1);
-        if (g_allocations.load() == before) GTEST_SKIP() << "another allocation counter replaced ours";
-    }
     const PassCase cases[] = {
         {"dense, walls", false, Rect{0, 0, 1280, 624}},
         {"dense, wrap", true, Rect{0, 0, 1270, 618}},
@@ -103,10 +63,10 @@ TEST(SolverAllocation, PassesAllocateNothingInSteadyState) {
             [&] { build_identity_map(ps, map); validate_bonds(ps, map); bond_pass(ps, map, ctx, 0.342f); },
         };
         for (int round = 0; round < 3; ++round) {
-            const long before = g_allocations.load();
+            const long before = testing::allocation_count();
             for (const auto& pass : passes) pass();
             if (round > 0) {
-                EXPECT_EQ(g_allocations.load() - before, 0) << c.name << ", round " << round;
+                EXPECT_EQ(testing::allocation_count() - before, 0) << c.name << ", round " << round;
             }
         }
     }

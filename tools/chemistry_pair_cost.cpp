@@ -1,151 +1,143 @@
-// Cost of the pair chemistry over the near pairs of a packed scene: what
-// the interaction pass pays per iteration for reaction_gate and react_pair.
+// What the pair chemistry costs inside the interaction pass. Builds a packed
+// scene, lets it settle through real steps, then times interaction passes
+// and, for comparison, the chemistry calls alone over the same near pairs.
 //
-// Build (after building the library into build/):
-//   g++ -std=c++20 -O2 -Isrc tools/chemistry_pair_cost.cpp build/libgraincove_sim.a -o build/chemistry_pair_cost
-// Run: build/chemistry_pair_cost [particles]
+//   graincove_chemistry_pair_cost [particles] [settle steps]
+//
+// Scenes: "mixed" (Sand, Sand, Water, Water, Iron by index) and "water/salt"
+// (alternating). The share of the interaction pass spent in chemistry is
+// best read with a sampling profiler on this tool, e.g.
+//   perf record -g build/tools/graincove_chemistry_pair_cost
+//   perf report --children   (react_pair and reaction_gate against interaction_pass)
+// The "chemistry alone" figures below are a cross-check without a profiler.
+// Times are thread CPU time, best of several blocks, as the machine is shared.
 
-#include <ctime>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "core/settings.h"
+#include "core/simulation.h"
 #include "physics/elements.h"
 #include "reactions/chemistry.h"
+#include "simulation_loop/gravity.h"
+#include "simulation_loop/step.h"
+#include "solver/contact.h"
+#include "solver/interactions.h"
 
 using namespace graincove;
 
 namespace {
 
-struct Pair {
-    std::uint32_t a, b;
-    float d, s;
-    Vec2 n;
-};
-
-/// Hexagonal lattice at spacing 7.6 (about where settled piles sit), with
-/// the element chosen from the index by `pick`.
-template <typename Pick>
-std::vector<Particle> packed_scene(int count, Pick pick) {
-    std::vector<Particle> out;
-    const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(count))));
-    const float spacing = 7.6f;
-    for (int i = 0; i < count; ++i) {
-        int row = i / columns, column = i % columns;
-        float x = 16 + column * spacing + (row % 2 ? spacing * 0.5f : 0.0f);
-        float y = 16 + row * spacing * 0.8660254f;
-        Particle p = create_particle(pick(i), x, y, 22.0f);
-        p.velocity = {0, 0};
-        out.push_back(p);
-    }
-    return out;
-}
-
-/// Pairs within 1.6 x the radius sum, the reach at which the interaction
-/// pass hands pairs on.
-std::vector<Pair> near_pairs(const std::vector<Particle>& ps) {
-    float max_x = 0, max_y = 0;
-    for (const Particle& p : ps) max_x = std::max(max_x, p.position.x), max_y = std::max(max_y, p.position.y);
-    const float cell = 16.0f;
-    const int cols = static_cast<int>(max_x / cell) + 2, rows = static_cast<int>(max_y / cell) + 2;
-    std::vector<std::vector<std::uint32_t>> bins(static_cast<std::size_t>(cols) * rows);
-    for (std::uint32_t i = 0; i < ps.size(); ++i) {
-        bins[static_cast<int>(ps[i].position.x / cell) + static_cast<int>(ps[i].position.y / cell) * cols].push_back(i);
-    }
-    std::vector<Pair> pairs;
-    for (std::uint32_t i = 0; i < ps.size(); ++i) {
-        int cx = static_cast<int>(ps[i].position.x / cell), cy = static_cast<int>(ps[i].position.y / cell);
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                int x = cx + dx, y = cy + dy;
-                if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-                for (std::uint32_t j : bins[x + y * cols]) {
-                    if (j <= i) continue;
-                    Vec2 d = ps[j].position - ps[i].position;
-                    float s = ps[i].radius + ps[j].radius;
-                    float len = d.length();
-                    if (len <= 1.6f * s) pairs.push_back({i, j, len, s, d / std::max(len, 1e-3f)});
-                }
-            }
-        }
-    }
-    return pairs;
-}
-
-/// Thread CPU time: the machine is shared, wall time would count other jobs.
-double thread_cpu_ms() {
+double cpu_ms() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
 }
 
-double now_ms() {
-    return thread_cpu_ms();
+/// Hexagonal rows at spacing 8 in a world just wide enough, walls around.
+template <typename Pick>
+Simulation packed_scene(int count, Pick pick) {
+    Simulation sim;
+    const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(count))));
+    const int rows = (count + columns - 1) / columns;
+    const float spacing = 8.0f;
+    sim.world = {0, 0, 16 + columns * spacing + 16, 16 + rows * spacing * 0.8660254f + 16};
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns, column = i % columns;
+        Particle p = create_particle(pick(i), 12 + column * spacing + (row % 2 ? spacing * 0.5f : 0.0f),
+                                     12 + row * spacing * 0.8660254f, 22.0f);
+        p.velocity = {0, 0};
+        apply_border_from_settings(p, sim.world);
+        sim.add(p);
+    }
+    return sim;
 }
 
-void measure(const char* name, const std::vector<Particle>& scene) {
-    const std::vector<Pair> pairs = near_pairs(scene);
-    const int reps = 20;
+struct NearPair {
+    std::uint32_t a, b;
+    float d, s;
+    Vec2 n;
+};
 
-    // Each loop reads the pair's positions first, as the interaction pass
-    // does before it asks the gate, so the figures below are what the
-    // chemistry adds on top of particles already in cache.
-    // mode 0: positions only; 1: + reaction_gate; 2: + react_pair when the gate is open.
-    double ms[3] = {1e30, 1e30, 1e30};  // fastest pass: the machine is shared
-    std::size_t open = 0, reacted_first = 0;
-    double first_pass_ms = 1e30;
-    for (int mode = 0; mode < 3; ++mode) {
-        for (int r = 0; r < reps; ++r) {
-            std::vector<Particle> ps = scene;
-            for (int pass = 0; pass < 2; ++pass) {
-                float sink = 0;
-                std::size_t reacted = 0;
-                double t = now_ms();
-                for (const Pair& p : pairs) {
-                    Particle& a = ps[p.a];
-                    Particle& b = ps[p.b];
-                    if (a.expired || b.expired) continue;
-                    sink += (b.position - a.position).length_squared();
-                    if (mode == 0) continue;
-                    bool gate = reaction_gate(a, b);
-                    if (mode == 1) {
-                        open += gate;
-                        continue;
-                    }
-                    if (gate) reacted += react_pair(a, b, p.d, p.s, p.n);
-                }
-                double dt = now_ms() - t;
-                if (sink < 0) std::printf("%f", sink);  // keeps the loop
-                if (pass == 1) ms[mode] = std::min(ms[mode], dt);  // second pass: what is left after the first reactions
-                if (mode == 2 && pass == 0) {
-                    first_pass_ms = std::min(first_pass_ms, dt);
-                    reacted_first = reacted;
+/// Pairs within 1.6 x the radius sum: the ones the interaction pass hands on.
+std::vector<NearPair> near_pairs(Simulation& sim) {
+    std::vector<NearPair> out;
+    sim.grid.build(sim.particles, sim.world, false);
+    const std::vector<Particle>& ps = sim.particles;
+    for (std::uint32_t i = 0; i < ps.size(); ++i) {
+        const CellCoord c = sim.grid.cell_of(ps[i].position);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (std::uint32_t j : sim.grid.cell(c.column + dx, c.row + dy)) {
+                    if (j <= i) continue;
+                    const Vec2 d = ps[j].position - ps[i].position;
+                    const float s = ps[i].radius + ps[j].radius;
+                    const float len = d.length();
+                    if (len <= 1.6f * s) out.push_back({i, j, len, s, d / std::max(len, 1e-3f)});
                 }
             }
         }
     }
-    std::printf("%s: %zu particles, %zu near pairs, gate open for %.1f %%\n", name, scene.size(), pairs.size(),
-                100.0 * open / (pairs.size() * 2.0 * reps));
-    std::printf("  positions only (baseline)   %.3f ms per pass\n", ms[0]);
-    std::printf("  + reaction_gate             +%.3f ms (%.1f ns per pair)\n", ms[1] - ms[0],
-                (ms[1] - ms[0]) * 1e6 / pairs.size());
-    std::printf("  + react_pair (steady)       +%.3f ms (%.1f ns per pair)\n", ms[2] - ms[0],
-                (ms[2] - ms[0]) * 1e6 / pairs.size());
-    std::printf("  + react_pair (first pass)   +%.3f ms, %zu pairs reacted\n", first_pass_ms - ms[0], reacted_first);
+    return out;
+}
+
+template <typename Pick>
+void measure(const char* name, int count, int settle, Pick pick) {
+    reset_process_state();
+    Simulation sim = packed_scene(count, pick);
+    const QualityTriple quality{1, 2, 1};
+    for (int k = 0; k < settle; ++k) step(sim, 1.0f / 60.0f, quality);
+
+    const PairContext ctx{sim.world, 1.0f, false};
+    const float substep_dt = 1.0f / 60.0f;
+    double pass_ms = 1e30;
+    for (int block = 0; block < 5; ++block) {
+        Simulation copy = sim;
+        const double t = cpu_ms();
+        interaction_pass(copy.particles, copy.grid, ctx, substep_dt, 2, 2);
+        pass_ms = std::min(pass_ms, (cpu_ms() - t) / 2.0);
+    }
+
+    // The chemistry calls alone over the same near pairs, in the order the
+    // interaction pass would make them (gate, then the pair pass when open).
+    const std::vector<NearPair> pairs = near_pairs(sim);
+    double chem_ms = 1e30;
+    std::size_t open = 0, reacted = 0;
+    for (int block = 0; block < 5; ++block) {
+        std::vector<Particle> ps = sim.particles;
+        open = reacted = 0;
+        const double t = cpu_ms();
+        for (const NearPair& p : pairs) {
+            Particle& a = ps[p.a];
+            Particle& b = ps[p.b];
+            if (a.expired || b.expired) continue;
+            if (reaction_gate(a, b)) {
+                ++open;
+                reacted += react_pair(a, b, p.d, p.s, p.n);
+            }
+        }
+        chem_ms = std::min(chem_ms, cpu_ms() - t);
+    }
+    std::printf("%s: %zu particles after %d steps, %zu near pairs (gate open %zu, reacted %zu)\n", name, sim.count(),
+                settle, pairs.size(), open, reacted);
+    std::printf("  interaction pass: %.3f ms per iteration; chemistry alone over its pairs: %.3f ms (%.1f ns per pair)\n",
+                pass_ms, chem_ms, chem_ms * 1e6 / std::max<std::size_t>(pairs.size(), 1));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    reset_process_state();
-    measure("mixed (40 % Sand, 40 % Water, 20 % Iron)", packed_scene(count, [](int i) {
-                const int k = i % 5;
-                return k < 2 ? el::Sand : (k < 4 ? el::Water : el::Iron);
-            }));
-    measure("Water/Salt 50/50", packed_scene(count, [](int i) { return i % 2 ? el::Salt : el::Water; }));
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int settle = argc > 2 ? std::max(0, std::atoi(argv[2])) : 30;
+    measure("mixed", count, settle, [](int i) {
+        const int k = i % 5;
+        return k < 2 ? el::Sand : (k < 4 ? el::Water : el::Iron);
+    });
+    measure("water/salt, first contact", count, 0, [](int i) { return i % 2 ? el::Salt : el::Water; });
+    measure("water/salt, settled", count, settle, [](int i) { return i % 2 ? el::Salt : el::Water; });
     return 0;
 }

@@ -3,13 +3,15 @@
 //
 //   graincove_step_bench [--particles=N[,N...]] [--steps=S] [--warmup=W]
 //                        [--canvas] [--gravity=0..5] [--quality=0..4]
-//                        [--repeat=R]
+//                        [--repeat=R] [--fields-only]
 //
 // By default the world is widened to hold the whole lattice; --canvas keeps
 // the default 1280 x 624 simulation area (the lattice is then squeezed into
 // it by the walls). Without --quality the adaptive choice of the shell runs.
 // The steps run in R blocks (default 3) and the fastest block is printed,
-// which filters out the noise of a shared machine.
+// which filters out the noise of a shared machine. --fields-only times the
+// particle-gravity stage alone (default "Medium (5,000)") on the scene after
+// the warm-up steps.
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,7 @@ struct Options {
     std::uint32_t gravity = 0;
     int quality = -1;
     int repeat = 3;
+    bool fields_only = false;
 };
 
 Rect world_for(std::size_t n, bool canvas) {
@@ -81,6 +84,22 @@ void run(std::size_t n, const Options& o) {
 
     using Clock = std::chrono::steady_clock;
     for (int k = 0; k < o.warmup; ++k) choose_quality_and_step(sim, sim.world, 1.0f / 60.0f);
+    if (o.fields_only) {
+        if (settings().particle_gravity == 0) settings().particle_gravity = 3;
+        double best = 1e300;
+        for (int r = 0; r < o.repeat; ++r) {
+            const auto t0 = Clock::now();
+            for (int k = 0; k < o.steps; ++k) {
+                compute_particle_gravity(sim.particles, sim.world, 1.0f / 60.0f, nullptr, sim.gravity_tree);
+            }
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / o.steps);
+        }
+        std::printf("%zu particles: particle gravity (G %u, theta of solver quality %u) %.3f ms per call, %zu tree "
+                    "nodes, %zu walk groups\n",
+                    n, settings().particle_gravity, settings().solver_quality, best, sim.gravity_tree.nodes.size(),
+                    sim.gravity_tree.groups.size());
+        return;
+    }
     double best_ms = 1e300;
     std::array<double, kStageCount> best_stages{};
     for (int r = 0; r < o.repeat; ++r) {
@@ -144,6 +163,8 @@ int main(int argc, char** argv) {
             o.canvas = true;
         } else if (std::strncmp(a, "--gravity=", 10) == 0) {
             o.gravity = static_cast<std::uint32_t>(std::clamp(std::atoi(a + 10), 0, 5));
+        } else if (std::strcmp(a, "--fields-only") == 0) {
+            o.fields_only = true;
         } else if (std::strncmp(a, "--repeat=", 9) == 0) {
             o.repeat = std::max(1, std::atoi(a + 9));
         } else if (std::strncmp(a, "--quality=", 10) == 0) {

@@ -1,7 +1,7 @@
 // The App and the interactive frame loop.
 //
 // [SECTION] Cameras
-// [SECTION] Calls into other modules (stand-ins marked as such)
+// [SECTION] Calls into other modules
 // [SECTION] Frame stages
 // [SECTION] App
 // [SECTION] Entry
@@ -83,10 +83,10 @@ Camera2D ui_camera() {
 }
 
 // =============================================================================
-// [SECTION] Calls into other modules (stand-ins marked as such)
+// [SECTION] Calls into other modules
 // =============================================================================
 // Each call site below is the one place where the frame loop hands over to
-// another module. Stand-ins keep the program usable until those modules land.
+// another module.
 
 namespace {
 
@@ -226,9 +226,22 @@ void handle_interface(App& app, FrameInput& in) {
 
     if (pressed) in.preset = preset_at(app.menu, in.ui_mouse, k).value_or(-1);
 
+    const float canvas_width_before = settings().canvas_width;
+    const float canvas_height_before = settings().canvas_height;
     if (pressed && !in.consumed) in.consumed = call_click_handler(app, in);
+    const bool canvas_changed =
+        settings().canvas_width != canvas_width_before || settings().canvas_height != canvas_height_before;
 
-    if (in.preset >= 0) {
+    if (in.preset < 0 && canvas_changed) {
+        // A new resolution: the old target would leave the new canvas off
+        // centre (or out of view); show all of it.
+        app.camera_target = {settings().canvas_width * 0.5f, settings().canvas_height * 0.5f};
+        app.camera_zoom = 1.0f;
+        apply_world_camera(app);
+        in.world_mouse = to_world(app, in.mouse);
+        app.last_mouse_world = in.world_mouse;
+        in.world_drag = {};
+    } else if (in.preset >= 0) {
         // The click handler built the scene (and may have changed the canvas):
         // show the whole new canvas.
         app.step_accumulator = 0.0f;

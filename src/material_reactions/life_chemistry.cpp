@@ -23,6 +23,7 @@ constexpr float kDivisionChance = 0.02f;        ///< per step, with water beside
 /// Water counts as beside a bacterium within the pair pass's reaction reach.
 constexpr float kWaterReach = 2.15f;
 constexpr float kOffspringGap = 2.2f;
+constexpr float kWaterRadius = 4.0f;
 }  // namespace
 
 void life_chemistry(Simulation& simulation) {
@@ -49,7 +50,7 @@ void life_chemistry(Simulation& simulation) {
         if (bacterium.expired || bacterium.element != el::Bacteria) continue;
         std::size_t water_index = count;
         Vec2 offset;
-        visit_nearby_cells(grid, bacterium.position, [&](std::uint32_t j) {
+        visit_cells_within(grid, bacterium.position, kWaterReach * (bacterium.radius + kWaterRadius), [&](std::uint32_t j) {
             if (j == i || j >= count) return true;
             const Particle& q = particles[j];
             if (q.expired || q.element != el::Water || q.state != MatterState::Molten) return true;

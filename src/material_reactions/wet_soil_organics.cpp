@@ -12,7 +12,8 @@ namespace graincove {
 
 namespace {
 constexpr int kWetSoilRow = 17;
-constexpr float kSearchReach2 = 18.0f * 18.0f;
+constexpr float kSearchReach = 18.0f;
+constexpr float kSearchReach2 = kSearchReach * kSearchReach;
 }  // namespace
 
 void wet_soil_organics(Simulation& simulation) {
@@ -32,7 +33,7 @@ void wet_soil_organics(Simulation& simulation) {
 
         std::uint32_t carbon = kNone;
         std::uint32_t salt_water = kNone;
-        visit_nearby_cells(grid, soil.position, [&](std::uint32_t j) {
+        visit_cells_within(grid, soil.position, kSearchReach, [&](std::uint32_t j) {
             if (j == i || j >= count) return true;
             const Particle& q = particles[j];
             if (q.expired) return true;

@@ -353,6 +353,20 @@ int circle_segments(float radius) {
     return std::clamp(n, 8, 128);
 }
 
+// Unit circle points for n segments, computed once per n: circles are drawn
+// by the hundred thousand in some render modes.
+const std::vector<Vec2>& unit_circle(int n) {
+    static std::array<std::vector<Vec2>, 129> tables;
+    std::vector<Vec2>& table = tables[static_cast<std::size_t>(n)];
+    if (table.empty()) {
+        table.reserve(static_cast<std::size_t>(n));
+        double step = 2.0 * std::numbers::pi / n;
+        for (int i = 0; i < n; ++i)
+            table.push_back({static_cast<float>(std::cos(step * i)), static_cast<float>(std::sin(step * i))});
+    }
+    return table;
+}
+
 }  // namespace
 
 // -----------------------------------------------------------------------------
@@ -522,15 +536,11 @@ void draw_circle(float x, float y, float radius, Color color) {
     auto c = to_bytes(color);
     std::uint32_t base = reserve(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(n) * 3);
     vertex(x, y, 0.5f, 0.5f, c);
-    float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(n);
+    for (Vec2 u : unit_circle(n)) vertex(x + radius * u.x, y + radius * u.y, 0.5f, 0.5f, c);
     for (int i = 0; i < n; ++i) {
-        float a = step * static_cast<float>(i);
-        vertex(x + radius * std::cos(a), y + radius * std::sin(a), 0.5f, 0.5f, c);
-    }
-    for (int i = 0; i < n; ++i) {
-        auto u = static_cast<std::uint32_t>(i);
-        auto next = static_cast<std::uint32_t>((i + 1) % n);
-        b.indices.insert(b.indices.end(), {base, base + 1 + u, base + 1 + next});
+        auto k = static_cast<std::uint32_t>(i);
+        auto next = static_cast<std::uint32_t>(i + 1 == n ? 0 : i + 1);
+        b.indices.insert(b.indices.end(), {base, base + 1 + k, base + 1 + next});
     }
 }
 
@@ -542,17 +552,14 @@ void draw_circle_lines(float x, float y, float radius, float thickness, Color co
     int n = circle_segments(outer);
     auto c = to_bytes(color);
     std::uint32_t base = reserve(static_cast<std::size_t>(n) * 2, static_cast<std::size_t>(n) * 6);
-    float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-        float a = step * static_cast<float>(i);
-        float cs = std::cos(a), sn = std::sin(a);
-        vertex(x + inner * cs, y + inner * sn, 0.5f, 0.5f, c);
-        vertex(x + outer * cs, y + outer * sn, 0.5f, 0.5f, c);
+    for (Vec2 u : unit_circle(n)) {
+        vertex(x + inner * u.x, y + inner * u.y, 0.5f, 0.5f, c);
+        vertex(x + outer * u.x, y + outer * u.y, 0.5f, 0.5f, c);
     }
     for (int i = 0; i < n; ++i) {
-        auto i0 = base + static_cast<std::uint32_t>(2 * i);
-        auto i1 = base + static_cast<std::uint32_t>(2 * ((i + 1) % n));
-        b.indices.insert(b.indices.end(), {i0, i0 + 1, i1 + 1, i0, i1 + 1, i1});
+        auto a = base + static_cast<std::uint32_t>(2 * i);
+        auto d = base + static_cast<std::uint32_t>(i + 1 == n ? 0 : 2 * (i + 1));
+        b.indices.insert(b.indices.end(), {a, a + 1, d + 1, a, d + 1, d});
     }
 }
 

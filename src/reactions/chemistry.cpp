@@ -18,7 +18,7 @@ void chemistry_reactions_stage(Simulation& simulation) {
     for (const Particle& p : simulation.particles) {
         if (!p.expired && p.element < kElementCount) present[p.element] = true;
     }
-    const bool triples = triple_rows_possible(present);
+    const bool triples = live_triple_rows(present) != 0;
     const bool soil = present[el::Dirt] || present[el::Mud];
     const bool wet_soil = soil && present[el::Carbon] && present[el::SaltWater];
     const bool life = present[el::OrganicMatter] || present[el::Bacteria];

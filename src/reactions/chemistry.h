@@ -2,6 +2,9 @@
 // Entry points of the chemistry: the pair, single and triple passes of the
 // reaction table, the material reactions, life chemistry and spawning.
 
+#include <array>
+#include <cstdint>
+
 #include "core/particle.h"
 #include "core/simulation.h"
 
@@ -12,12 +15,25 @@ bool reaction_gate(const Particle& a, const Particle& b);
 /// Pair pass for two touching particles at distance `d` (radius sum `s`,
 /// unit normal `n` from a to b). True when the pair was consumed.
 bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
-/// Single-particle pass; true when a reaction fired for the particle.
-bool react_single(Particle& p);
 
-/// The chemistry of the "reactions" stage (after decay and the photon cap).
+namespace detail {
+/// One-reactant rows per element (reaction_table.cpp): most elements have
+/// none, so the per-particle call below usually ends at this lookup.
+extern const std::array<std::uint8_t, kElementCount> single_row_count;
+bool react_single_rows(Particle& p);
+}  // namespace detail
+
+/// Single-particle pass; true when a reaction fired for the particle.
+inline bool react_single(Particle& p) {
+    return p.element < kElementCount && detail::single_row_count[p.element] != 0 && detail::react_single_rows(p);
+}
+
+/// The chemistry of the "reactions" stage (after decay and the photon cap):
+/// triple pass, wet-soil search and life chemistry, each only when the
+/// elements it needs are present.
 void chemistry_reactions_stage(Simulation& simulation);
-/// Post-stage chemistry right after the first removal of expired particles.
+/// Post-stage hook right after the first removal of expired particles;
+/// nothing of the chemistry needs this point at present.
 void chemistry_post_early(Simulation& simulation);
 /// Post-stage chemistry after the pressure effects (spawns pending products).
 void chemistry_post_late(Simulation& simulation);

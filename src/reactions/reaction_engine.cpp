@@ -7,8 +7,10 @@
 #include "reactions/reaction_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "core/random.h"
 #include "core/settings.h"
@@ -83,10 +85,6 @@ bool condition_passes(const ReactionRow& row, std::span<Particle* const> reactan
     }
 }
 
-}  // namespace
-
-namespace {
-
 struct Refractory {
     std::uint16_t number = 0;
     std::uint32_t steps = 0;
@@ -104,7 +102,10 @@ const std::array<Refractory, kReactionRowCount> kRowRefractory = [] {
 
 Refractory refractory_of(const ReactionRow& row) {
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
-    if (&row >= table.data() && &row < table.data() + table.size()) return kRowRefractory[&row - table.data()];
+    const std::less<const ReactionRow*> before;  // well defined for any two pointers
+    if (!before(&row, table.data()) && before(&row, table.data() + table.size())) {
+        return kRowRefractory[&row - table.data()];
+    }
     const std::uint16_t number = reaction_number(row.name);  // a row from outside the table
     return {number, refractory_steps(number)};
 }
@@ -131,11 +132,19 @@ bool row_check(const ReactionRow& row, std::span<Particle* const> reactants) {
 // Products
 // =============================================================================
 
+namespace {
+// Counts every product ever queued, so that spawning can skip its scan over
+// all particles when nothing was queued since its last scan (the slots are
+// filled nowhere else).
+std::atomic<std::uint64_t> g_products_queued{0};
+}  // namespace
+
 bool queue_product(Particle& host, Element element, float temperature) {
     for (int slot = 0; slot < kCarriedSlots; ++slot) {
         if (host.carried[slot] == kNoElement) {
             host.carried[slot] = element;
             host.carried_temperature[slot] = temperature;
+            g_products_queued.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
     }
@@ -309,7 +318,7 @@ bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
 // Single pass
 // =============================================================================
 
-bool react_single(Particle& p) {
+bool detail::react_single_rows(Particle& p) {
     if (is_radiation(p.element)) return false;
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
     for (const std::uint8_t r : single_candidate_rows(p.element)) {
@@ -317,6 +326,11 @@ bool react_single(Particle& p) {
         if (!matches(row.reactants[0], p)) continue;
         const std::array<Particle*, 1> reactants{&p};
         if (!row_check(row, reactants)) continue;
+        // A lone particle transforms by itself only once it has lived the
+        // row's refractory time (since creation or its last reaction):
+        // otherwise every poured "O2", "Brine" or "Granite" would decompose
+        // on its first substep and those palette entries could never exist.
+        if (const auto [number, steps] = refractory_of(row); steps != 0 && p.age < steps) continue;
         if (row.handler == ReactionHandler::Generic) {
             apply_products(row, reactants, p.temperature);
         } else if (!run_single_handler(row, p)) {
@@ -358,39 +372,137 @@ bool react_triple(Particle& a, Particle& b, Particle& c) {
     return false;
 }
 
+namespace {
+
+/// Triple-row bits by reaction number, for the refractory test below.
+const std::array<std::uint32_t, 93> kTripleBitByNumber = [] {
+    std::array<std::uint32_t, 93> out{};
+    for (std::uint16_t n = 0; n < out.size(); ++n) out[n] = triple_row_bit(n);
+    return out;
+}();
+
+/// The triple row a particle is still refractory for (its bit), or 0. Rows
+/// have distinct numbers, so a particle blocks at most one row, exactly as
+/// `row_check` would.
+std::uint32_t refractory_triple_bit(const Particle& p) {
+    const std::uint16_t number = p.reaction_mark;
+    if (number >= kTripleBitByNumber.size() || kTripleBitByNumber[number] == 0) return 0;
+    const std::uint32_t steps = refractory_steps(number);
+    return steps != 0 && (p.cooldown > 0 || p.age < steps) ? kTripleBitByNumber[number] : 0;
+}
+
+}  // namespace
+
 void react_triples(Simulation& simulation) {
     std::vector<Particle>& particles = simulation.particles;
     const SpatialGrid& grid = simulation.grid;
     const bool wrap = grid.wraps();
     const float reach2 = kTripleReach * kTripleReach;
     const std::size_t count = particles.size();
-    std::vector<std::uint32_t>& list = simulation.chemistry.neighbours;
+    ChemistryWorkspace& ws = simulation.chemistry;
 
-    for (std::size_t ia = 0; ia < count; ++ia) {
-        Particle& a = particles[ia];
-        // Particles that no triple row can use are left out on every side:
-        // they could never complete a triple, so the outcome is unchanged.
-        if (a.expired || triple_row_mask(a.element) == 0) continue;
+    // A compact copy of what the neighbour scans read (position, element,
+    // removal, refractory row), kept in step with the particles as they
+    // react: the scans then stay in cache instead of touching whole records.
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+    std::vector<TripleEntry>& entries = ws.triple_entries;
+    entries.resize(count);
+    std::array<bool, kElementCount> present{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const Particle& p = particles[i];
+        const bool gone = p.expired || p.element >= kElementCount;
+        entries[i] = {p.position, kUnknown, p.element, static_cast<std::uint8_t>(gone)};
+        if (!gone) present[p.element] = true;
+    }
+    auto refresh = [&](std::size_t i) {
+        const Particle& p = particles[i];
+        entries[i].element = p.element;
+        entries[i].gone = p.expired || p.element >= kElementCount;
+        entries[i].blocked = kUnknown;
+    };
+    auto blocked = [&](std::size_t i) {
+        if (entries[i].blocked == kUnknown) entries[i].blocked = refractory_triple_bit(particles[i]);
+        return entries[i].blocked;
+    };
+
+    // Only rows whose elements are all present can fire. Elements that no
+    // such row uses are left out on every side; when a reaction brings in a
+    // new element the set grows and the lists are rebuilt, so the outcome is
+    // that of trying every particle.
+    std::uint32_t live = live_triple_rows(present);
+    if (live == 0) return;
+    auto usable = [&](const TripleEntry& e) { return !e.gone && (triple_row_mask(e.element) & live) != 0; };
+    // Refractory rows in one sequential sweep (the fields sit in the record's
+    // second cache line); particles that become usable later look theirs up
+    // when first needed.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (usable(entries[i])) entries[i].blocked = refractory_triple_bit(particles[i]);
+    }
+
+    // A's partners must each share a live row with A's current element;
+    // the list is rebuilt whenever that element or the live rows change.
+    std::vector<std::uint32_t>& list = ws.neighbours;
+    auto collect = [&](std::size_t ia) {
+        const Vec2 centre = entries[ia].position;
+        const Element ea = entries[ia].element;
         list.clear();
-        visit_nearby_cells(grid, a.position, [&](std::uint32_t j) {
+        visit_cells_within(grid, centre, kTripleReach, [&](std::uint32_t j) {
             if (j == ia || j >= count) return true;
-            const Particle& other = particles[j];
-            if (other.expired || triple_row_mask(other.element) == 0) return true;
-            if (chemistry_offset(a.position, other.position, simulation.world, wrap).length_squared() <= reach2) {
-                list.push_back(j);
-            }
+            const TripleEntry& e = entries[j];
+            if (e.gone || (triple_pair_mask(ea, e.element) & live) == 0) return true;
+            if (chemistry_offset(centre, e.position, simulation.world, wrap).length_squared() <= reach2) list.push_back(j);
             return true;
         });
-        if (list.size() < 2) continue;
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
 
+    // Per list entry: its element (kGone once removed) and the rows it can
+    // still share with A, so that the quadratic partner loop stays in cache.
+    constexpr Element kGone = 0xFF;
+    std::vector<Element>& elements = ws.neighbour_elements;
+    std::vector<std::uint32_t>& with_a = ws.neighbour_masks;
+    auto describe = [&](std::size_t ia) {
+        elements.resize(list.size());
+        with_a.resize(list.size());
+        const Element ea = entries[ia].element;
+        const std::uint32_t open_for_a = live & ~blocked(ia);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const TripleEntry& e = entries[list[k]];
+            elements[k] = e.gone ? kGone : e.element;
+            with_a[k] = e.gone ? 0 : triple_pair_mask(ea, e.element) & open_for_a & ~blocked(list[k]);
+        }
+    };
+
+    for (std::size_t ia = 0; ia < count; ++ia) {
+        if (!usable(entries[ia])) continue;
+        collect(ia);
+        if (list.size() < 2) continue;
+        describe(ia);
+        Particle& a = particles[ia];
         for (std::size_t i = 0; i + 1 < list.size() && !a.expired; ++i) {
-            Particle& b = particles[list[i]];
-            for (std::size_t j = i + 1; j < list.size() && !b.expired && !a.expired; ++j) {
-                Particle& c = particles[list[j]];
-                if (c.expired) continue;
-                if (react_triple(a, b, c)) break;  // this B is done; next B
+            const std::uint32_t ab = with_a[i];
+            if (ab == 0) continue;
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                if (elements[j] == kGone || (ab & with_a[j] & triple_pair_mask(elements[i], elements[j])) == 0) continue;
+                if (!react_triple(a, particles[list[i]], particles[list[j]])) continue;
+
+                const Element a_before = entries[ia].element;
+                bool new_element = false;
+                for (const std::size_t k : {ia, static_cast<std::size_t>(list[i]), static_cast<std::size_t>(list[j])}) {
+                    refresh(k);
+                    if (!entries[k].gone && !present[entries[k].element]) new_element = present[entries[k].element] = true;
+                }
+                const bool live_grew = new_element && live_triple_rows(present) != live;
+                if (live_grew) live = live_triple_rows(present);
+                if (live_grew || entries[ia].element != a_before) {
+                    const std::uint32_t done = list[i];
+                    collect(ia);
+                    // Resume with the first partner after the one just used.
+                    i = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), done) - list.begin()) - 1;
+                }
+                describe(ia);
+                break;  // this B is done; next B
             }
         }
     }
@@ -401,6 +513,10 @@ void react_triples(Simulation& simulation) {
 // =============================================================================
 
 int spawn_pending_products(Simulation& simulation) {
+    const std::uint64_t queued = g_products_queued.load(std::memory_order_relaxed);
+    if (simulation.chemistry.products_seen == queued) return 0;
+    simulation.chemistry.products_seen = queued;
+
     std::vector<Particle>& particles = simulation.particles;
     const std::size_t hosts = particles.size();
     int spawned = 0;

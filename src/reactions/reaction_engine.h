@@ -36,7 +36,8 @@ void apply_products(const ReactionRow& row, std::span<Particle* const> reactants
 void set_refractory_markers(const ReactionRow& row, std::span<Particle* const> reactants);
 
 /// Queues a product on a particle's first empty pending slot; false (the
-/// product is lost) when all four are taken.
+/// product is lost) when all four are taken. The only way slots are filled:
+/// spawning relies on it to skip its scan when nothing was queued.
 bool queue_product(Particle& host, Element element, float temperature);
 
 /// Tries the three-reactant rows on A, B, C in the six orderings; carries
@@ -47,7 +48,8 @@ bool react_triple(Particle& a, Particle& b, Particle& c);
 void react_triples(Simulation& simulation);
 
 /// Spawns queued products beside their hosts (at most 512 per call; the
-/// rest are dropped). Returns the number spawned.
+/// rest are dropped). Returns the number spawned. Scans the particles only
+/// when some product was queued since this simulation's last scan.
 int spawn_pending_products(Simulation& simulation);
 
 }  // namespace graincove

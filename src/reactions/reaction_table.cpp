@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "reactions/chemistry.h"
 #include "reactions/element_groups.h"
 
 namespace graincove {
@@ -382,6 +383,8 @@ static_assert(kTripleRowCount <= 32, "triple masks are 32 bits wide");
 struct TripleRows {
     std::array<std::uint8_t, kTripleRowCount> rows{};
     std::array<std::uint32_t, kElementCount> mask{};
+    /// Per position: the elements that can fill it, as a mask over rows.
+    std::array<std::array<std::uint32_t, kElementCount>, 3> position_mask{};
 };
 
 constexpr TripleRows build_triple_rows() {
@@ -393,7 +396,10 @@ constexpr TripleRows build_triple_rows() {
         out.rows[k] = static_cast<std::uint8_t>(r);
         for (int e = 0; e < kElementCount; ++e) {
             for (int p = 0; p < 3; ++p) {
-                if (selector_may_match(row.reactants[p], static_cast<Element>(e))) out.mask[e] |= 1u << k;
+                if (selector_may_match(row.reactants[p], static_cast<Element>(e))) {
+                    out.mask[e] |= 1u << k;
+                    out.position_mask[p][e] |= 1u << k;
+                }
             }
         }
         ++k;
@@ -401,6 +407,26 @@ constexpr TripleRows build_triple_rows() {
     return out;
 }
 constexpr TripleRows kTripleRows = build_triple_rows();
+
+using TriplePairMasks = std::array<std::uint32_t, kElementCount * kElementCount>;
+
+constexpr TriplePairMasks build_triple_pair_masks() {
+    TriplePairMasks out{};
+    const auto& pos = kTripleRows.position_mask;
+    for (int a = 0; a < kElementCount; ++a) {
+        for (int b = 0; b < kElementCount; ++b) {
+            std::uint32_t m = 0;
+            for (int p = 0; p < 3; ++p) {
+                for (int q = 0; q < 3; ++q) {
+                    if (p != q) m |= pos[p][a] & pos[q][b];
+                }
+            }
+            out[a * kElementCount + b] = m;
+        }
+    }
+    return out;
+}
+constexpr TriplePairMasks kTriplePairMasks = build_triple_pair_masks();
 
 }  // namespace
 
@@ -421,29 +447,32 @@ std::span<const std::uint8_t> pair_candidate_rows(Element a, Element b) {
     return {kPairCandidates.rows.data() + range.begin, range.count};
 }
 
+const std::array<std::uint8_t, kElementCount> detail::single_row_count = kSingleCandidates.count;
+
 std::span<const std::uint8_t> single_candidate_rows(Element e) {
     if (e >= kElementCount) return {};
     return {kSingleCandidates.rows[e].data(), kSingleCandidates.count[e]};
 }
 
+const std::array<std::uint32_t, kElementCount> detail::triple_row_masks = kTripleRows.mask;
+const std::array<std::uint32_t, kElementCount * kElementCount> detail::triple_pair_masks = kTriplePairMasks;
+
 std::span<const std::uint8_t> triple_rows() { return kTripleRows.rows; }
 
-std::uint32_t triple_row_mask(Element e) { return e < kElementCount ? kTripleRows.mask[e] : 0; }
-
-bool triple_rows_possible(const std::array<bool, kElementCount>& present) {
-    for (const std::uint8_t r : kTripleRows.rows) {
-        const ReactionRow& row = kTable[r];
-        bool all_positions = true;
-        for (int p = 0; p < 3 && all_positions; ++p) {
-            bool filled = false;
-            for (int e = 0; e < kElementCount && !filled; ++e) {
-                filled = present[e] && selector_may_match(row.reactants[p], static_cast<Element>(e));
-            }
-            all_positions = filled;
-        }
-        if (all_positions) return true;
+std::uint32_t triple_row_bit(std::uint16_t number) {
+    for (std::size_t k = 0; k < kTripleRows.rows.size(); ++k) {
+        if (reaction_number(kTable[kTripleRows.rows[k]].name) == number && number != 0) return 1u << k;
     }
-    return false;
+    return 0;
+}
+
+std::uint32_t live_triple_rows(const std::array<bool, kElementCount>& present) {
+    std::uint32_t filled[3] = {0, 0, 0};
+    for (int e = 0; e < kElementCount; ++e) {
+        if (!present[e]) continue;
+        for (int p = 0; p < 3; ++p) filled[p] |= kTripleRows.position_mask[p][e];
+    }
+    return filled[0] & filled[1] & filled[2];
 }
 
 }  // namespace graincove

@@ -159,10 +159,24 @@ std::span<const std::uint8_t> single_candidate_rows(Element e);
 /// Three-reactant rows carried out by the triple pass (handler Generic), in
 /// table order; bit k of a triple mask stands for entry k of this list.
 std::span<const std::uint8_t> triple_rows();
+namespace detail {
+// Backing tables of the inline lookups below; the triple pass reads them in
+// its innermost loop.
+extern const std::array<std::uint32_t, kElementCount> triple_row_masks;
+extern const std::array<std::uint32_t, kElementCount * kElementCount> triple_pair_masks;
+}  // namespace detail
+
 /// Triple rows in which an element can fill at least one position.
-std::uint32_t triple_row_mask(Element e);
-/// True when, for some triple row, every position can be filled by one of
-/// the present elements (`present[e]` for each element code).
-bool triple_rows_possible(const std::array<bool, kElementCount>& present);
+inline std::uint32_t triple_row_mask(Element e) { return e < kElementCount ? detail::triple_row_masks[e] : 0; }
+/// Triple rows in which the two elements can fill two different positions.
+inline std::uint32_t triple_pair_mask(Element a, Element b) {
+    return a < kElementCount && b < kElementCount ? detail::triple_pair_masks[a * kElementCount + b] : 0;
+}
+/// Triple-row bit of the row with this reaction number; 0 when no triple
+/// row has it.
+std::uint32_t triple_row_bit(std::uint16_t number);
+/// Triple rows whose every position can be filled by one of the present
+/// elements (`present[e]` for each element code).
+std::uint32_t live_triple_rows(const std::array<bool, kElementCount>& present);
 
 }  // namespace graincove

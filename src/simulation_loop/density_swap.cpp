@@ -1,6 +1,7 @@
 // Density swaps: a heavier fluid-like particle trades places with a lighter
 // one just ahead of it along its local gravity, so liquids and powders layer
 // by density without waiting for the contact solver to push them through.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,16 +32,27 @@ bool soft_solid(const Particle& p) {
     return !t.rigid && !t.granular;
 }
 
-bool all_fluid_masses_equal(std::span<const Particle> particles) {
+struct FluidMasses {
+    bool all_equal = true;  ///< each within 0.0001 of the previous fluid-like one
+    float lightest = 0.0f;
+};
+
+FluidMasses fluid_masses(std::span<const Particle> particles) {
+    FluidMasses f;
     bool have_previous = false;
     float previous = 0.0f;
     for (const Particle& p : particles) {
         if (!fluid_like(p)) continue;
-        if (have_previous && !(std::fabs(p.mass - previous) <= 0.0001f)) return false;
+        if (have_previous) {
+            if (!(std::fabs(p.mass - previous) <= 0.0001f)) f.all_equal = false;
+            f.lightest = std::min(f.lightest, p.mass);
+        } else {
+            f.lightest = p.mass;
+        }
         previous = p.mass;
         have_previous = true;
     }
-    return true;
+    return f;
 }
 
 std::int32_t wrap_index(std::int32_t i, std::int32_t n) {
@@ -92,11 +104,14 @@ std::int64_t find_below(std::span<const Particle> particles, const SpatialGrid& 
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const StepParams& params) {
     grid.build(particles, params.pair.world, params.pair.wrap);
-    if (all_fluid_masses_equal(particles)) return;
+    const FluidMasses masses = fluid_masses(particles);
+    if (masses.all_equal) return;
+    // Nothing is lighter than the lightest by a margin: those need no probe.
+    const float sinks_above = masses.lightest + kSoftMargin;
     const std::uint64_t generation = grid.generation();
     for (std::size_t a = 0; a < particles.size(); ++a) {
         Particle& pa = particles[a];
-        if (!fluid_like(pa)) continue;
+        if (!(pa.mass > sinks_above) || !fluid_like(pa)) continue;
         Vec2 down = gravity_for_mode(params.gravity_mode, pa.position, params.radial_centre) + pa.particle_gravity_accel;
         const float len2 = down.length_squared();
         if (!(len2 > kTinyAcceleration)) continue;

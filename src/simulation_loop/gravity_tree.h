@@ -22,12 +22,18 @@ struct TreeNode {
     std::int32_t bucket = -1;  ///< index into `buckets`, -1 when none
 };
 
-/// Tight bounds of the bodies below a node, for the nearest-pair search of
-/// the torque fix.
+/// Tight bounds of the bodies below a node and the heaviest of them.
 struct NodeBounds {
     Vec2 lo;
     Vec2 hi;
-    float min_mass = 0.0f;
+    float max_mass = 0.0f;
+};
+
+/// Bodies that share one tree walk: the run of `order` below `node`.
+struct BodyGroup {
+    std::int32_t node = 0;
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
 };
 
 struct GravityTree {
@@ -43,8 +49,16 @@ struct GravityTree {
     float g = 0.0f;
     float theta = 0.65f;
 
-    // Scratch of the later phases.
+    // Derived from the tree after the build.
+    std::vector<std::int32_t> node_count;         ///< bodies below each node
+    std::vector<std::int32_t> node_start;         ///< first position of them in `order`
     std::vector<NodeBounds> bounds;
+    std::vector<std::int32_t> order;              ///< bodies depth first: every node's bodies are one run
+    std::vector<float> order_x, order_y, order_m; ///< positions and masses in that order
+    std::vector<BodyGroup> groups;
+
+    // Scratch.
+    std::vector<float> list_x, list_y, list_m;    ///< pulls acting on one group
     std::vector<std::int32_t> stack;
     std::vector<std::int32_t> group_parent;       ///< union-find over particle indices
     std::vector<Vec2> group_sum;                  ///< mass-weighted acceleration per group root

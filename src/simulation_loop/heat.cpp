@@ -1,4 +1,4 @@
-// Temperature rules of one particle per substep, and pair conduction.
+// Temperature rules of one particle per substep.
 #include "simulation_loop/heat.h"
 
 #include <algorithm>
@@ -35,14 +35,6 @@ float clamp_temperature(float t, float cap) {
 }
 
 }  // namespace
-
-void conduct(Particle& a, Particle& b, float h) {
-    const float ka = traits(a.element).conductivity;
-    const float kb = traits(b.element).conductivity;
-    const float delta = (b.temperature - a.temperature) * (ka + kb) * 0.5f * kConductionFactor * h;
-    a.temperature += delta;
-    b.temperature -= delta;
-}
 
 void limit_temperature(Particle& p) {
     const ElementTraits& t = traits(p.element);

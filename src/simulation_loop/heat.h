@@ -5,6 +5,7 @@
 // reactions sit between them.
 
 #include "core/particle.h"
+#include "simulation_loop/element_traits.h"
 
 namespace graincove {
 
@@ -18,8 +19,14 @@ inline constexpr float kAgitationOnset = 0.12f;         ///< of the melting-to-b
 inline constexpr float kStardustFlagTemperature = 180.0f;
 
 /// Pair conduction over contact weight `h`; conserves the sum of the two
-/// temperatures. Masses and heat capacities play no part.
-void conduct(Particle& a, Particle& b, float h);
+/// temperatures. Masses and heat capacities play no part. Inline: the
+/// interaction pass calls it for every touching pair.
+inline void conduct(Particle& a, Particle& b, float h) {
+    const float k = (traits(a.element).conductivity + traits(b.element).conductivity) * 0.5f;
+    const float delta = (b.temperature - a.temperature) * k * kConductionFactor * h;
+    a.temperature += delta;
+    b.temperature -= delta;
+}
 
 /// Caps the temperature (760, Stardust 200) and re-derives `state`.
 void limit_temperature(Particle& p);

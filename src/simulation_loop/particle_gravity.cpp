@@ -2,13 +2,17 @@
 // through a Barnes-Hut quadtree, cleaned of net force and net torque so a
 // free cloud neither drifts nor spins up by itself.
 //
-// Sections: settings tables · tree build · accelerations · cleaning ·
-// bonded groups · entry point.
+// Sections: settings tables · tree build · tree index · accelerations ·
+// cleaning · bonded groups · entry point.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/settings.h"
 #include "physics/elements.h"
@@ -36,6 +40,10 @@ constexpr float kCoincident = 1e-6f;        // squared distance
 constexpr float kMaxAcceleration = 2000.0f;
 constexpr float kMinBodyMass = 0.001f;
 constexpr double kTiny = 1e-6;
+// Most bodies that share one walk, and the largest node whose bodies are
+// summed one by one instead of opening it further.
+constexpr std::int32_t kGroupSize = 16;
+constexpr std::int32_t kDirectRun = 8;
 
 // =============================================================================
 // Tree build
@@ -152,54 +160,222 @@ void build_tree(GravityTree& tree, const Rect& world) {
 }
 
 // =============================================================================
-// Accelerations
+// Tree index
 // =============================================================================
 
-// Softened pull of mass `m` at displacement `d`, without G.
-inline Vec2 pull(Vec2 d, float m) {
-    const float s = d.length_squared() + kSoftening;
-    const float s3 = s * std::sqrt(s);
-    return s3 > kTiny ? d * (m / s3) : Vec2{};
+// Depth-first order of the bodies, so that every node's bodies form one run
+// of `order`; counts, bounds and the walk groups of every node.
+void index_tree(GravityTree& tree) {
+    const std::size_t n = tree.nodes.size();
+    tree.node_count.resize(n);
+    tree.node_start.resize(n);
+    tree.bounds.resize(n);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (std::size_t k = n; k-- > 0;) {  // children always follow their parent
+        const TreeNode& node = tree.nodes[k];
+        NodeBounds b{{inf, inf}, {-inf, -inf}, -inf};
+        std::int32_t count = 0;
+        auto take_body = [&](std::int32_t j) {
+            const Vec2 p = tree.body_position[static_cast<std::size_t>(j)];
+            b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y)};
+            b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y)};
+            b.max_mass = std::max(b.max_mass, tree.body_mass[static_cast<std::size_t>(j)]);
+            ++count;
+        };
+        if (node.children[0] >= 0) {
+            for (std::int32_t c : node.children) {
+                const NodeBounds& cb = tree.bounds[static_cast<std::size_t>(c)];
+                b.lo = {std::min(b.lo.x, cb.lo.x), std::min(b.lo.y, cb.lo.y)};
+                b.hi = {std::max(b.hi.x, cb.hi.x), std::max(b.hi.y, cb.hi.y)};
+                b.max_mass = std::max(b.max_mass, cb.max_mass);
+                count += tree.node_count[static_cast<std::size_t>(c)];
+            }
+        } else if (node.body >= 0) {
+            take_body(node.body);
+        } else if (node.bucket >= 0) {
+            for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) take_body(j);
+        }
+        tree.node_count[k] = count;
+        tree.bounds[k] = b;
+    }
+
+    tree.order.clear();
+    tree.groups.clear();
+    std::vector<std::int32_t>& stack = tree.stack;
+    stack.clear();
+    stack.push_back(0);
+    // A group starts at the highest node with at most kGroupSize bodies (or
+    // at a leaf, whose bucket may hold more); `open_group` tracks it.
+    std::int32_t open_group = -1;
+    std::int32_t group_end = 0;
+    while (!stack.empty()) {
+        const std::int32_t index = stack.back();
+        stack.pop_back();
+        const auto k = static_cast<std::size_t>(index);
+        const TreeNode& node = tree.nodes[k];
+        const auto start = static_cast<std::int32_t>(tree.order.size());
+        tree.node_start[k] = start;
+        if (open_group >= 0 && start >= group_end) open_group = -1;
+        if (open_group < 0 && tree.node_count[k] > 0 &&
+            (tree.node_count[k] <= kGroupSize || node.children[0] < 0)) {
+            open_group = index;
+            group_end = start + tree.node_count[k];
+            tree.groups.push_back({index, start, group_end});
+        }
+        if (node.children[0] >= 0) {
+            for (int c = 3; c >= 0; --c) stack.push_back(node.children[c]);
+        } else if (node.body >= 0) {
+            tree.order.push_back(node.body);
+        } else if (node.bucket >= 0) {
+            for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) tree.order.push_back(j);
+        }
+    }
+
+    const std::size_t bodies = tree.order.size();
+    tree.order_x.resize(bodies);
+    tree.order_y.resize(bodies);
+    tree.order_m.resize(bodies);
+    for (std::size_t k = 0; k < bodies; ++k) {
+        const auto b = static_cast<std::size_t>(tree.order[k]);
+        tree.order_x[k] = tree.body_position[b].x;
+        tree.order_y[k] = tree.body_position[b].y;
+        tree.order_m[k] = tree.body_mass[b];
+    }
 }
 
-Vec2 body_acceleration(GravityTree& tree, std::int32_t i) {
-    const Vec2 p = tree.body_position[static_cast<std::size_t>(i)];
-    const float theta = tree.theta;
-    Vec2 a;
+float box_gap_squared(const NodeBounds& a, const NodeBounds& b) {
+    const float dx = std::max({a.lo.x - b.hi.x, 0.0f, b.lo.x - a.hi.x});
+    const float dy = std::max({a.lo.y - b.hi.y, 0.0f, b.lo.y - a.hi.y});
+    return dx * dx + dy * dy;
+}
+
+// =============================================================================
+// Accelerations
+// =============================================================================
+//
+// Bodies are walked in groups: the bodies below one small node share a
+// single tree walk. A node is summarised by its centre of mass only when the
+// opening test passes for the nearest point of the group's bounding box, so
+// it passes for every member too; a small node that must be opened adds its
+// bodies one by one. The result is never coarser than a walk per body. Each
+// member then sums the shared list in a vector loop; a body's own entry adds
+// nothing (zero displacement).
+
+// Lists the pulls acting on the bodies inside `box`; returns their number.
+// The list arrays hold one entry per node and body (sized by the caller),
+// more than any walk can add.
+std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box) {
+    float* xs = tree.list_x.data();
+    float* ys = tree.list_y.data();
+    float* ms = tree.list_m.data();
+    std::size_t n = 0;
+    auto add_run = [&](std::size_t start, std::size_t count) {
+        std::copy_n(tree.order_x.data() + start, count, xs + n);
+        std::copy_n(tree.order_y.data() + start, count, ys + n);
+        std::copy_n(tree.order_m.data() + start, count, ms + n);
+        n += count;
+    };
+    const float theta2 = tree.theta * tree.theta;
+    constexpr float kMin2 = kMinOpeningDistance * kMinOpeningDistance;
     std::vector<std::int32_t>& stack = tree.stack;
     stack.clear();
     stack.push_back(0);
     while (!stack.empty()) {
-        const TreeNode& node = tree.nodes[static_cast<std::size_t>(stack.back())];
+        const auto k = static_cast<std::size_t>(stack.back());
         stack.pop_back();
+        const TreeNode& node = tree.nodes[k];
         if (!(node.mass > 0.0f)) continue;
+        const auto count = static_cast<std::size_t>(tree.node_count[k]);
+        const auto start = static_cast<std::size_t>(tree.node_start[k]);
         if (node.children[0] < 0) {
-            if (node.body >= 0) {
-                if (node.body != i) {
-                    const auto j = static_cast<std::size_t>(node.body);
-                    a += pull(tree.body_position[j] - p, tree.body_mass[j]);
-                }
-            } else if (node.bucket >= 0) {
-                for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) {
-                    const auto k = static_cast<std::size_t>(j);
-                    a += pull(tree.body_position[k] - p, tree.body_mass[k]);
-                }
-            }
+            add_run(start, count);
             continue;
         }
         const float h = node.half_size;
-        const bool inside = std::fabs(p.x - node.centre.x) <= h && std::fabs(p.y - node.centre.y) <= h;
-        if (!inside) {
-            const Vec2 d = node.centre_of_mass - p;
-            const float distance = d.length();
-            if (2.0f * h / std::max(distance, kMinOpeningDistance) < theta) {
-                a += pull(d, node.mass);
+        // A member may lie inside the node's square: then it is always opened.
+        const bool overlaps = box.lo.x <= node.centre.x + h && box.hi.x >= node.centre.x - h &&
+                              box.lo.y <= node.centre.y + h && box.hi.y >= node.centre.y - h;
+        if (!overlaps) {
+            // 2h / max(D, 8) < theta, squared; D from the centre of mass to
+            // the nearest point of the box.
+            const Vec2 com = node.centre_of_mass;
+            const float dx = std::max({box.lo.x - com.x, 0.0f, com.x - box.hi.x});
+            const float dy = std::max({box.lo.y - com.y, 0.0f, com.y - box.hi.y});
+            if (4.0f * h * h < theta2 * std::max(dx * dx + dy * dy, kMin2)) {
+                xs[n] = com.x;
+                ys[n] = com.y;
+                ms[n] = node.mass;
+                ++n;
                 continue;
             }
         }
-        for (int k = 3; k >= 0; --k) stack.push_back(node.children[k]);
+        if (count <= static_cast<std::size_t>(kDirectRun)) {
+            add_run(start, count);
+            continue;
+        }
+        for (int c = 3; c >= 0; --c) stack.push_back(node.children[c]);
     }
-    return a * tree.g;
+    return n;
+}
+
+// Sum of m d / (|d|^2 + 64)^1.5 over the first n list entries, d = source - p.
+Vec2 sum_pulls(const GravityTree& tree, std::size_t n, Vec2 p) {
+    const float* xs = tree.list_x.data();
+    const float* ys = tree.list_y.data();
+    const float* ms = tree.list_m.data();
+    float ax = 0.0f;
+    float ay = 0.0f;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // 1 / s^1.5 = r^3 with r = 1/sqrt(s): the hardware estimate refined by
+    // one Newton step (about 23 bits), four sources at a time.
+    const __m128 px = _mm_set1_ps(p.x);
+    const __m128 py = _mm_set1_ps(p.y);
+    const __m128 soft = _mm_set1_ps(kSoftening);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 three = _mm_set1_ps(3.0f);
+    __m128 sx = _mm_setzero_ps();
+    __m128 sy = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + k), px);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + k), py);
+        const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), soft);
+        __m128 r = _mm_rsqrt_ps(s);
+        r = _mm_mul_ps(_mm_mul_ps(half, r), _mm_sub_ps(three, _mm_mul_ps(s, _mm_mul_ps(r, r))));
+        const __m128 w = _mm_mul_ps(_mm_loadu_ps(ms + k), _mm_mul_ps(r, _mm_mul_ps(r, r)));
+        sx = _mm_add_ps(sx, _mm_mul_ps(w, dx));
+        sy = _mm_add_ps(sy, _mm_mul_ps(w, dy));
+    }
+    alignas(16) float lanes_x[4];
+    alignas(16) float lanes_y[4];
+    _mm_store_ps(lanes_x, sx);
+    _mm_store_ps(lanes_y, sy);
+    ax = (lanes_x[0] + lanes_x[1]) + (lanes_x[2] + lanes_x[3]);
+    ay = (lanes_y[0] + lanes_y[1]) + (lanes_y[2] + lanes_y[3]);
+#endif
+    for (; k < n; ++k) {
+        const float dx = xs[k] - p.x;
+        const float dy = ys[k] - p.y;
+        const float s = dx * dx + dy * dy + kSoftening;
+        const float w = ms[k] / (s * std::sqrt(s));
+        ax += w * dx;
+        ay += w * dy;
+    }
+    return {ax, ay};
+}
+
+void compute_accelerations(GravityTree& tree) {
+    const std::size_t room = tree.nodes.size() + tree.order.size();
+    tree.list_x.resize(room);
+    tree.list_y.resize(room);
+    tree.list_m.resize(room);
+    for (const BodyGroup& group : tree.groups) {
+        const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
+        for (std::int32_t k = group.begin; k < group.end; ++k) {
+            const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
+            tree.body_accel[b] = sum_pulls(tree, n, tree.body_position[b]) * tree.g;
+        }
+    }
 }
 
 // =============================================================================
@@ -274,40 +450,11 @@ void limit_accelerations(GravityTree& tree) {
     }
 }
 
-// Bottom-up bounds and lightest mass of every node (children always follow
-// their parent in the node array).
-void compute_bounds(GravityTree& tree) {
-    const std::size_t n = tree.nodes.size();
-    tree.bounds.resize(n);
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    for (std::size_t k = n; k-- > 0;) {
-        const TreeNode& node = tree.nodes[k];
-        NodeBounds b{{inf, inf}, {-inf, -inf}, inf};
-        auto take_body = [&](std::int32_t j) {
-            const Vec2 p = tree.body_position[static_cast<std::size_t>(j)];
-            b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y)};
-            b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y)};
-            b.min_mass = std::min(b.min_mass, tree.body_mass[static_cast<std::size_t>(j)]);
-        };
-        if (node.children[0] >= 0) {
-            for (std::int32_t c : node.children) {
-                const NodeBounds& cb = tree.bounds[static_cast<std::size_t>(c)];
-                b.lo = {std::min(b.lo.x, cb.lo.x), std::min(b.lo.y, cb.lo.y)};
-                b.hi = {std::max(b.hi.x, cb.hi.x), std::max(b.hi.y, cb.hi.y)};
-                b.min_mass = std::min(b.min_mass, cb.min_mass);
-            }
-        } else if (node.body >= 0) {
-            take_body(node.body);
-        } else if (node.bucket >= 0) {
-            for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) take_body(j);
-        }
-        tree.bounds[k] = b;
-    }
-}
-
+// The residual torque goes to the pair with the largest
+// 1 / (|p_i - p_j| x min(m_i, m_j)), the earliest (i, j) on ties.
 struct PairChoice {
     float cost = std::numeric_limits<float>::infinity();  // |p_i - p_j| x min(m_i, m_j)
-    std::int32_t i = -1;                                   // i < j
+    std::int32_t i = -1;                                   // i < j, body indices
     std::int32_t j = -1;
     bool better_than(const PairChoice& o) const {
         if (cost != o.cost) return cost < o.cost;
@@ -315,69 +462,55 @@ struct PairChoice {
     }
 };
 
-float box_distance(Vec2 p, const NodeBounds& b) {
-    const float dx = std::max({b.lo.x - p.x, 0.0f, p.x - b.hi.x});
-    const float dy = std::max({b.lo.y - p.y, 0.0f, p.y - b.hi.y});
-    return std::sqrt(dx * dx + dy * dy);
+void offer_pair(const GravityTree& tree, std::int32_t i, std::int32_t j, PairChoice& best) {
+    if (j == i) return;
+    const float d2 = (tree.body_position[static_cast<std::size_t>(j)] - tree.body_position[static_cast<std::size_t>(i)])
+                         .length_squared();
+    if (!(d2 > kCoincident)) return;
+    const float m = std::min(tree.body_mass[static_cast<std::size_t>(i)], tree.body_mass[static_cast<std::size_t>(j)]);
+    const PairChoice c{std::sqrt(d2) * m, std::min(i, j), std::max(i, j)};
+    if (c.better_than(best)) best = c;
 }
 
-// Improves `best` with the pairs of body i: a branch-and-bound walk that
-// skips nodes whose nearest possible partner already costs more.
-void search_pairs_of(GravityTree& tree, std::int32_t i, PairChoice& best) {
-    const Vec2 p = tree.body_position[static_cast<std::size_t>(i)];
-    const float mi = tree.body_mass[static_cast<std::size_t>(i)];
-    auto offer = [&](std::int32_t j) {
-        if (j == i) return;
-        const float d2 = (tree.body_position[static_cast<std::size_t>(j)] - p).length_squared();
-        if (!(d2 > kCoincident)) return;
-        PairChoice c{std::sqrt(d2) * std::min(mi, tree.body_mass[static_cast<std::size_t>(j)]), std::min(i, j),
-                     std::max(i, j)};
-        if (c.better_than(best)) best = c;
-    };
-    auto lower_bound = [&](std::int32_t node) {
-        const NodeBounds& b = tree.bounds[static_cast<std::size_t>(node)];
-        return box_distance(p, b) * std::min(mi, b.min_mass);
-    };
+// Every pair is met from the group of its lighter member i (either member
+// when equal): its cost is then m_i x distance, so only partners within
+// best / m_i count and nodes without a body as heavy are skipped.
+void search_group_pairs(GravityTree& tree, const BodyGroup& group, PairChoice& best) {
+    const NodeBounds& box = tree.bounds[static_cast<std::size_t>(group.node)];
+    float lightest = std::numeric_limits<float>::infinity();
+    for (std::int32_t k = group.begin; k < group.end; ++k) lightest = std::min(lightest, tree.order_m[static_cast<std::size_t>(k)]);
     std::vector<std::int32_t>& stack = tree.stack;
     stack.clear();
     stack.push_back(0);
     while (!stack.empty()) {
-        const std::int32_t index = stack.back();
+        const auto k = static_cast<std::size_t>(stack.back());
         stack.pop_back();
-        if (lower_bound(index) > best.cost) continue;
-        const TreeNode& node = tree.nodes[static_cast<std::size_t>(index)];
-        if (node.children[0] < 0) {
-            if (node.body >= 0) {
-                offer(node.body);
-            } else if (node.bucket >= 0) {
-                for (std::int32_t j : tree.buckets[static_cast<std::size_t>(node.bucket)]) offer(j);
-            }
+        const NodeBounds& b = tree.bounds[k];
+        if (b.max_mass < lightest) continue;
+        const float reach = best.cost / lightest;
+        if (box_gap_squared(box, b) > reach * reach) continue;
+        const TreeNode& node = tree.nodes[k];
+        const auto count = tree.node_count[k];
+        if (node.children[0] >= 0 && count > kDirectRun) {
+            for (int c = 3; c >= 0; --c) stack.push_back(node.children[c]);
             continue;
         }
-        // Nearest child last, so it is visited first.
-        std::array<std::pair<float, std::int32_t>, 4> order;
-        for (int k = 0; k < 4; ++k) order[k] = {lower_bound(node.children[k]), node.children[k]};
-        std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-        for (const auto& [bound, child] : order) {
-            if (bound <= best.cost) stack.push_back(child);
+        const std::int32_t start = tree.node_start[k];
+        for (std::int32_t a = group.begin; a < group.end; ++a) {
+            const std::int32_t i = tree.order[static_cast<std::size_t>(a)];
+            const float mi = tree.order_m[static_cast<std::size_t>(a)];
+            for (std::int32_t c = start; c < start + count; ++c) {
+                if (tree.order_m[static_cast<std::size_t>(c)] >= mi) offer_pair(tree, i, tree.order[static_cast<std::size_t>(c)], best);
+            }
         }
     }
 }
 
-// The pair with the largest 1 / (|p_i - p_j| x min(m_i, m_j)); earliest (i, j)
-// on ties. Starting from the lightest body gives a tight bound at once.
 PairChoice torque_pair(GravityTree& tree) {
-    compute_bounds(tree);
     PairChoice best;
-    const auto n = static_cast<std::int32_t>(tree.body_position.size());
-    std::int32_t lightest = 0;
-    for (std::int32_t i = 1; i < n; ++i) {
-        if (tree.body_mass[static_cast<std::size_t>(i)] < tree.body_mass[static_cast<std::size_t>(lightest)]) lightest = i;
-    }
-    search_pairs_of(tree, lightest, best);
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (i != lightest) search_pairs_of(tree, i, best);
-    }
+    // Neighbours in tree order are close in space: a good first bound.
+    for (std::size_t k = 1; k < tree.order.size(); ++k) offer_pair(tree, tree.order[k - 1], tree.order[k], best);
+    for (const BodyGroup& group : tree.groups) search_group_pairs(tree, group, best);
     return best;
 }
 
@@ -514,7 +647,8 @@ void compute_particle_gravity(std::span<Particle> particles, const Rect& world, 
     tree.body_accel.resize(bodies);
     if (bodies > 0) {
         build_tree(tree, world);
-        for (std::size_t b = 0; b < bodies; ++b) tree.body_accel[b] = body_acceleration(tree, static_cast<std::int32_t>(b));
+        index_tree(tree);
+        compute_accelerations(tree);
         clean(tree);
         for (std::size_t b = 0; b < bodies; ++b) {
             tree.body_accel[b] *= particles[static_cast<std::size_t>(tree.body_particle[b])].gravity_scale;

@@ -119,12 +119,11 @@ void fields_stage(Simulation& sim, const StepParams& params) {
     compute_particle_gravity(sim.particles, sim.world, params.dt, bonded, sim.gravity_tree);
 }
 
-ParticleTally relax_stage(Simulation& sim, const StepParams& params) {
+void relax_stage(Simulation& sim, const StepParams& params) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
         relax_pass(sim.particles, sim.grid, params.pair, params.relax_weight);
     }
-    if (params.effective.relax_iterations == 0) return ParticleTally{.known = false};
-    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+    if (params.effective.relax_iterations > 0) border_pass(sim.particles, sim.world, params.border_op, params.bounce);
 }
 
 ParticleTally pressure_stage(Simulation& sim, const StepParams& params) {
@@ -151,7 +150,7 @@ ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
     return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
 }
 
-// `tally`: what the last pass of the substeps saw (possibly unknown).
+// `tally`: what the last border pass of the substeps saw (possibly unknown).
 void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally) {
     const SimSettings& s = settings();
     if (!tally.known || tally.any_expired) remove_expired(sim.particles);
@@ -201,7 +200,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
                          params.raw.contact_iterations);
         clock.lap(kStageContacts);
-        tally = relax_stage(sim, params);
+        relax_stage(sim, params);
         clock.lap(kStageRelax);
         tally = pressure_stage(sim, params);
         clock.lap(kStagePressure);

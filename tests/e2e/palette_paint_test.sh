@@ -6,7 +6,7 @@ source "$(dirname "$0")/controls_common.sh"
 start_app
 
 SAND='#D6AE53'
-AREA='1280x550+0+70'       # simulation area below the top strip and the HUD line
+AREA='1280x450+0+170'      # simulation area below the statistics panel and the HUD
 
 # Zero gravity keeps the poured sand where it was poured.
 move 60 18; move 113 83; click_at 299 114; move 640 300

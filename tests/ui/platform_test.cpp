@@ -169,6 +169,9 @@ TEST_F(PlatformTest, MeasureTextAddsAdvancesAndScales) {
     TextDimensions space = measure_text(" ", 20);
     EXPECT_GT(space.width, 0.0f);
     EXPECT_EQ(space.height, 0.0f);
+    // Kerned pairs come closer than their letters' advances; others do not.
+    EXPECT_LT(measure_text("To", 40).width, measure_text("T", 40).width + measure_text("o", 40).width - 3);
+    EXPECT_FLOAT_EQ(measure_text("ab", 40).width, measure_text("a", 40).width + measure_text("b", 40).width);
     // Sizes beyond the raster limit scale the glyphs instead of failing.
     TextDimensions huge = measure_text("Sim", 2000);
     EXPECT_NEAR(huge.width, 100 * a.width, 0.05f * 100 * a.width);

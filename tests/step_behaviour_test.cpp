@@ -1,0 +1,187 @@
+// Whole-step behaviour with the real solver: piles come to rest, liquids
+// spread, water freezes, and a step is deterministic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/quality.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "core/simulation.h"
+#include "physics/elements.h"
+#include "simulation_loop/gravity.h"
+#include "simulation_loop/step.h"
+#include "solver/contact.h"
+
+namespace graincove {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class StepBehaviour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+    void add(Element e, Vec2 at, float temperature = 22.0f) {
+        Particle p = create_particle(e, at.x, at.y, temperature);
+        p.velocity = {0.0f, 0.0f};
+        apply_border_from_settings(p, sim.world);
+        sim.add(p);
+    }
+    void run(float seconds) {
+        const int steps = static_cast<int>(std::lround(seconds / kDt));
+        for (int k = 0; k < steps; ++k) choose_quality_and_step(sim, sim.world, kDt);
+    }
+    double mean_speed() const {
+        double sum = 0.0;
+        for (const Particle& p : sim.particles) sum += p.velocity.length();
+        return sum / static_cast<double>(sim.count());
+    }
+    bool all_inside() const {
+        return std::all_of(sim.particles.begin(), sim.particles.end(),
+                           [&](const Particle& p) { return sim.world.contains(p.position); });
+    }
+    // Largest (contact distance - distance) / contact distance over all pairs.
+    float worst_overlap() const {
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < sim.count(); ++i) {
+            for (std::size_t j = i + 1; j < sim.count(); ++j) {
+                const Particle& a = sim.particles[i];
+                const Particle& b = sim.particles[j];
+                const float d2 = (b.position - a.position).length_squared();
+                if (d2 > 400.0f) continue;
+                const float c = contact_distance(a, b);
+                worst = std::max(worst, (c - std::sqrt(d2)) / c);
+            }
+        }
+        return worst;
+    }
+
+    Simulation sim;
+};
+
+// Default settings (walls with perfect elasticity). A pile at rest keeps a
+// downward velocity of some units per second that the position solver
+// cancels every substep, so rest is judged by displacement, not by speed.
+TEST_F(StepBehaviour, PouredSandComesToRestAsAPile) {
+    sim.world = {0.0f, 0.0f, 1000.0f, 360.0f};
+    int steps = 0;
+    while (sim.count() < 2000) {  // a row of 20 grains every 4 steps
+        if (steps % 4 == 0) {
+            for (int k = 0; k < 20; ++k) add(el::Sand, {405.0f + static_cast<float>(k) * 10.0f, 10.0f});
+        }
+        choose_quality_and_step(sim, sim.world, kDt);
+        ++steps;
+    }
+    run(4.0f);
+    std::vector<Vec2> before;
+    for (const Particle& p : sim.particles) before.push_back(p.position);
+    run(1.0f);
+    double moved = 0.0;
+    float top = sim.world.h;
+    float hottest = -300.0f;
+    for (std::size_t i = 0; i < sim.count(); ++i) {
+        moved += (sim.particles[i].position - before[i]).length();
+        top = std::min(top, sim.particles[i].position.y);
+        hottest = std::max(hottest, sim.particles[i].temperature);
+    }
+    moved /= static_cast<double>(sim.count());
+    const float overlap = worst_overlap();
+    ASSERT_EQ(sim.count(), 2000u);
+    EXPECT_TRUE(all_inside());
+    EXPECT_LT(moved, 2.0);          // units per particle over the last second
+    EXPECT_LT(overlap, 0.3f);
+    EXPECT_GT(top, 150.0f);         // a heap on the floor, not a column
+    EXPECT_LT(hottest, 190.0f);     // compression never melts it
+    std::printf("sand pile: moved %.2f units in the last second, worst overlap %.3f, mean speed %.2f, top %.1f, "
+                "hottest %.1f\n", moved, overlap, mean_speed(), top, hottest);
+}
+
+TEST_F(StepBehaviour, WaterSpreadsOverTheFloor) {
+    sim.world = {0.0f, 0.0f, 640.0f, 360.0f};
+    settings().perfect_elasticity = false;  // elastic walls keep a liquid sloshing
+    for (int i = 0; i < 400; ++i) {
+        add(el::Water, {300.0f + static_cast<float>(i % 5) * 9.0f, 340.0f - static_cast<float>(i / 5) * 9.0f});
+    }
+    run(6.0f);
+    float left = sim.world.w;
+    float right = 0.0f;
+    std::vector<float> heights;
+    for (const Particle& p : sim.particles) {
+        left = std::min(left, p.position.x);
+        right = std::max(right, p.position.x);
+        heights.push_back(sim.world.h - p.position.y);
+        EXPECT_EQ(p.state, MatterState::Molten);
+    }
+    std::sort(heights.begin(), heights.end());
+    const float median = heights[heights.size() / 2];
+    EXPECT_TRUE(all_inside());
+    EXPECT_GT(right - left, 0.9f * sim.world.w);
+    EXPECT_LT(median, 60.0f);  // the 720-unit column lies a few rows deep
+    std::printf("water: %.1f wide, median height %.1f\n", right - left, median);
+}
+
+TEST_F(StepBehaviour, WaterFreezesUnderDeepCold) {
+    sim.world = {0.0f, 0.0f, 320.0f, 240.0f};
+    settings().ambient_temperature = -270.0f;
+    add(el::Water, {160.0f, 236.0f});
+    int steps = 0;
+    while (sim.particles[0].state != MatterState::Solid && steps < 1200) {
+        choose_quality_and_step(sim, sim.world, kDt);
+        ++steps;
+    }
+    EXPECT_EQ(sim.particles[0].state, MatterState::Solid);
+    EXPECT_LT(sim.particles[0].temperature, 0.0f);
+    // 22 degrees at 0.012 x ~280 degrees per second: about 6.6 s.
+    EXPECT_NEAR(steps * kDt, 6.6, 0.7);
+}
+
+std::uint64_t state_hash(const Simulation& sim) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const Particle& p : sim.particles) {
+        mix(&p.id, sizeof p.id);
+        mix(&p.position, sizeof p.position);
+        mix(&p.velocity, sizeof p.velocity);
+        mix(&p.temperature, sizeof p.temperature);
+        mix(&p.element, sizeof p.element);
+        mix(&p.state, sizeof p.state);
+        mix(&p.pressure, sizeof p.pressure);
+        mix(&p.gravity_scale, sizeof p.gravity_scale);
+        for (const Bond& b : p.bonds) {
+            mix(&b.partner_id, sizeof b.partner_id);
+            mix(&b.rest_length, sizeof b.rest_length);
+        }
+    }
+    return h;
+}
+
+TEST_F(StepBehaviour, AStepIsDeterministic) {
+    auto run_scene = [this]() {
+        SetUp();
+        sim = Simulation{};
+        sim.world = {0.0f, 0.0f, 480.0f, 320.0f};
+        settings().particle_gravity = 2;
+        const Element pattern[] = {el::Sand, el::Water, el::Iron, el::Uranium, el::Salt, el::Oil};
+        for (int i = 0; i < 900; ++i) {
+            add(pattern[i % 6], {40.0f + static_cast<float>(i % 40) * 10.0f, 40.0f + static_cast<float>(i / 40) * 10.0f});
+        }
+        run(1.0f);
+        return std::pair{state_hash(sim), sim.count()};
+    };
+    const auto first = run_scene();
+    const auto second = run_scene();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
+}  // namespace graincove
