@@ -145,6 +145,9 @@ void run(benchmark::State& state, const std::string& name, Pass pass) {
     double pairs = 0;
     sweep_pairs(s.particles, s.grid, s.ctx, [&](std::uint32_t, std::uint32_t) { pairs += 1; });
     state.counters["pairs"] = pairs;
+    double near = 0;
+    sweep_pairs<ContactReach>(s.particles, s.grid, s.ctx, [&](std::uint32_t, std::uint32_t) { near += 1; });
+    state.counters["in_reach"] = near;
 }
 
 void register_all() {

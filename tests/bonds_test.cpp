@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "core/grid.h"
@@ -43,6 +44,30 @@ protected:
     SpatialGrid grid;
     IdentityMap map;
 };
+
+TEST_F(BondsTest, IdentityMapFindsCurrentIndicesOnly) {
+    // Consecutive identities (table indexed by identity) and scattered ones
+    // (hashed); a rebuild forgets identities that left the array.
+    for (const std::uint64_t stride : {1ull, 1000ull, 0x100000001ull}) {
+        std::vector<Particle> ps(300);
+        for (std::size_t i = 0; i < ps.size(); ++i) ps[i].id = 5 + stride * i;
+        build_identity_map(ps, map);
+        EXPECT_EQ(map.size(), ps.size());
+        for (std::size_t i = 0; i < ps.size(); i += 7) {
+            ASSERT_NE(map.find(ps[i].id), map.end()) << stride;
+            EXPECT_EQ(map.find(ps[i].id)->second, i) << stride;
+        }
+        EXPECT_FALSE(map.contains(4));
+        EXPECT_FALSE(map.contains(ps.back().id + 1));
+        EXPECT_THROW(map.at(4), std::out_of_range);
+
+        ps.erase(ps.begin(), ps.begin() + 100);  // compaction: indices shift
+        build_identity_map(ps, map);
+        EXPECT_FALSE(map.contains(5)) << stride;
+        EXPECT_EQ(map.at(ps[0].id), 0u) << stride;
+        EXPECT_EQ(map.count(ps[199].id), 1u) << stride;
+    }
+}
 
 TEST_F(BondsTest, BondsFormOnlyNearTheLatticeSpacing) {
     struct Case {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
+#include "solver/bonds.h"
 #include "solver/contact.h"
+#include "solver/interactions.h"
 #include "solver_test_util.h"
 
 namespace graincove {
@@ -211,6 +214,42 @@ TEST_F(ContactTest, HardImpactsAndStress) {
     EXPECT_GT(again[0].impact_stress, 0.0f);
     EXPECT_LT(again[0].impact_stress, 3.9f);
     EXPECT_EQ(again[1].impact_stress, 3.9f);
+}
+
+TEST_F(ContactTest, NanPositionsDoNotSpread) {
+    // A particle with a NaN position sits in cell (0, 0) among others; no
+    // pass may hand the NaN on. Its bond to an Iron neighbour is torn.
+    const PairContext ctx = testing::open_world();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SpatialGrid grid;
+    IdentityMap map;
+    const std::function<void(std::vector<Particle>&)> passes[] = {
+        [&](std::vector<Particle>& ps) { grid.build(ps, ctx.world, false); contact_pass(ps, grid, ctx); },
+        [&](std::vector<Particle>& ps) { relax_pass(ps, grid, ctx, 0.5f); },
+        [&](std::vector<Particle>& ps) { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, 2); },
+        [&](std::vector<Particle>& ps) { structure_pass(ps, grid, ctx, 0.342f); },
+        [&](std::vector<Particle>& ps) { bonding_pass(ps, grid, ctx); },
+        [&](std::vector<Particle>& ps) { build_identity_map(ps, map); bond_pass(ps, map, ctx, 0.342f); },
+        [&](std::vector<Particle>& ps) { resolve_pair(ps, 0, 1, ctx); resolve_pair(ps, 1, 0, ctx); },
+    };
+    int pass_number = 0;
+    for (const auto& pass : passes) {
+        std::vector<Particle> ps{at_rest(el::Iron, 4, 4), at_rest(el::Iron, 8, 4), at_rest(el::Water, 6, 8),
+                                 at_rest(el::Sand, 2, 10)};
+        ps[0].bonds[0] = {ps[1].id, 9.6f};
+        ps[1].bonds[0] = {ps[0].id, 9.6f};
+        ps[0].position = {nan, nan};
+        pass(ps);
+        for (std::size_t k = 1; k < ps.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(ps[k].position.x) && std::isfinite(ps[k].position.y)) << pass_number << ":" << k;
+            EXPECT_TRUE(std::isfinite(ps[k].velocity.x) && std::isfinite(ps[k].velocity.y)) << pass_number << ":" << k;
+            EXPECT_TRUE(std::isfinite(ps[k].temperature)) << pass_number << ":" << k;
+        }
+        if (pass_number == 5) {
+            EXPECT_EQ(ps[1].bonds[0].partner_id, 0u);
+        }
+        ++pass_number;
+    }
 }
 
 TEST_F(ContactTest, ContactPassReturnsTheLargestRatio) {

@@ -85,7 +85,7 @@ inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiff
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
     const float reach = 1.6f * (a.radius + b.radius);
-    if (d2 > reach * reach) return;
+    if (!(d2 <= reach * reach)) return;  // NaN positions touch nothing
     settle_within_reach(a, b, d, d2, ctx, stiffness);
 }
 
@@ -100,11 +100,11 @@ inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffn
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
     const float search = kBondSearchReach * (a.radius + b.radius);
-    if (d2 > search * search) return;
+    if (!(d2 <= search * search)) return;
     // 3.
     const float contact = contact_distance(a, b);
     const float reach = reach_factor(a, b) * contact;
-    if (d2 > reach * reach) return;
+    if (!(d2 <= reach * reach)) return;
     // 4.
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
     // 5.
@@ -346,7 +346,7 @@ void bond_pass(std::span<Particle> particles, const IdentityMap& map, const Pair
             const Vec2 d = pair_displacement(p, q, ctx);
             const float d2 = d.length_squared();
             const float limit = kBondBreakStretch * bond.rest_length;
-            if (!is_bondable_pair(p, q) || d2 > limit * limit) {
+            if (!is_bondable_pair(p, q) || !(d2 <= limit * limit)) {  // a NaN position tears it too
                 for (Bond& own : p.bonds) {
                     if (own.partner_id == q.id) clear_slot(own);
                 }

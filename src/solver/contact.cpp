@@ -74,7 +74,7 @@ inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
     const float reach = 1.6f * (a.radius + b.radius);
-    if (d2 > reach * reach) return 0.0f;
+    if (!(d2 <= reach * reach)) return 0.0f;  // NaN positions touch nothing
     return resolve_within_reach(a, b, d, d2, ctx);
 }
 

@@ -295,6 +295,7 @@ inline void interact(Particle& a, Particle& b, const PairContext& ctx, float sca
     const float sum = a.radius + b.radius;
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
+    if (std::isnan(d2)) return;  // a NaN position must not spread to its neighbours
 
     // 2. Cold far pairs: at most heat.
     if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {

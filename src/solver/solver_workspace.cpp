@@ -29,7 +29,7 @@ void IdentityMap::assign(std::span<const Particle> particles) {
         hi = std::max(hi, p.id);
     }
     const std::uint64_t span = hi - lo;
-    if (span < 4 * static_cast<std::uint64_t>(particles.size()) + 64) {
+    if (span < 2 * static_cast<std::uint64_t>(particles.size()) + 64) {
         const std::size_t length = static_cast<std::size_t>(span) + 1;
         if (entries_.size() < length || entries_.size() > 16 * length + 1024) {
             std::vector<Entry>(length).swap(entries_);
