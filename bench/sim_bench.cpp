@@ -6,11 +6,15 @@
 //
 //   graincove_sim_bench [--scene=mixed|dense-iron|dense-water] [--particles=N]
 //                       [--steps=N] [--warmup=N] [--gravity] [--wrap] [--64k]
-//                       [--row]
+//                       [--row] [--digest]
 //
 // --row prints one tab-separated line instead of the text: scene, particles
 // at the end, steps, ms per step, the nine stages' ms per step, peak memory
 // in MiB and the allocations made during the measured steps.
+//
+// --digest also prints a hash of every particle's fields after the run: two
+// builds that compute the same steps print the same digest, so a change
+// meant to be exactly equivalent can be checked on the benchmark scenes.
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +78,22 @@ bool value_of(std::string_view arg, std::string_view name, std::uint64_t& out) {
     return true;
 }
 
+// FNV-1a over the fields of every particle (not the padding).
+std::uint64_t particle_digest(const graincove::Simulation& sim) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const auto& v) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t k = 0; k < sizeof(v); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const graincove::Particle& p : sim.particles) {
+        mix(p.position.x), mix(p.position.y), mix(p.velocity.x), mix(p.velocity.y), mix(p.radius), mix(p.mass);
+        mix(p.temperature), mix(p.level_a), mix(p.level_b), mix(p.id), mix(p.impact_stress), mix(p.pressure);
+        mix(p.element), mix(p.state), mix(p.expired), mix(p.cooldown), mix(p.age), mix(p.seed);
+        for (const graincove::Bond& b : p.bonds) mix(b.partner_id), mix(b.rest_length);
+    }
+    return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +103,7 @@ int main(int argc, char** argv) {
     config.particles = 10000;
     config.frames = 100;
     bool row = false;
+    bool digest = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg.starts_with("--scene=")) {
@@ -97,6 +118,8 @@ int main(int argc, char** argv) {
             config.huge_canvas = true;
         } else if (arg == "--row") {
             row = true;
+        } else if (arg == "--digest") {
+            digest = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -140,6 +163,7 @@ int main(int argc, char** argv) {
     auto stage_ms = [&](int i) {
         return static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
     };
+    if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim)));
     if (row) {
         std::string_view name = bench_scene_name(config);
         std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",
