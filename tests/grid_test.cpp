@@ -421,14 +421,20 @@ TEST_F(GridTest, MarkersAndPresenceFlags) {
         {at_rest(el::Sand, 40, 40), false, false},
         {at_rest(el::Stone, 40, 40), true, true},
     };
-    for (const Case& c : cases) {
-        std::vector<Particle> ps{at_rest(el::Water, 40, 40), c.p};
-        grid.build(ps, Rect{0, 0, 160, 96}, false);
-        const GridCell* cell = grid.find_cell(2, 2);
-        ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->marker_a, c.a) << element_name(c.p.element);
-        EXPECT_EQ(cell->marker_b, c.b) << element_name(c.p.element);
-        EXPECT_EQ(cell->rigid_solids, c.a ? 1u : 0u);
+    // Dense and sparse builds; a build that skips marker B leaves it 0.
+    for (const Rect world : {Rect{0, 0, 160, 96}, Rect{0, 0, 32000, 32000}}) {
+        for (const BondMarkers markers : {BondMarkers::Find, BondMarkers::Skip}) {
+            for (const Case& c : cases) {
+                std::vector<Particle> ps{at_rest(el::Water, 40, 40), c.p};
+                grid.build(ps, world, false, markers);
+                ASSERT_EQ(grid.sparse(), world.w > 1000);
+                const GridCell* cell = grid.find_cell(2, 2);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->marker_a, c.a) << element_name(c.p.element);
+                EXPECT_EQ(cell->marker_b, markers == BondMarkers::Find && c.b) << element_name(c.p.element);
+                EXPECT_EQ(cell->rigid_solids, c.a ? 1u : 0u);
+            }
+        }
     }
 
     std::vector<Particle> ps{at_rest(el::Mud, 40, 40), at_rest(el::Bacteria, 400, 40), at_rest(el::SaltWater, 8, 8)};

@@ -70,8 +70,10 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     counts_.reserve(n);
 }
 
-void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap) {
+void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
+                        BondMarkers bond_markers) {
     const std::size_t n = particles.size();
+    const bool find_marker_b = bond_markers == BondMarkers::Find;
 
     // 1. Generation and count; presence is recomputed below.
     ++generation_;
@@ -189,7 +191,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
                 cell.marker_a = 1;
                 // The bond slots lie two cache lines further on: read them
                 // only while the cell still lacks marker B.
-                if (!cell.marker_b && !p.has_bond()) cell.marker_b = 1;
+                if (find_marker_b && !cell.marker_b && !p.has_bond()) cell.marker_b = 1;
             }
         }
     } else {
@@ -222,7 +224,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
             staged[i] = make_sweep_record(p);
             staged_mass[i] = p.mass;
             // Marker B needs the bond slots: noted while the particle is at hand.
-            staged[i].spare = (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+            staged[i].spare = find_marker_b && (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
         }
         use_window(c0, c1, r0, r1, n);
         for (std::size_t i = 0; i < n; ++i) {

@@ -30,7 +30,7 @@ struct GridCell {
     std::span<const std::uint32_t> indices;  ///< valid until the next build
     std::uint32_t rigid_solids = 0;          ///< particles with marker A
     std::uint8_t marker_a = 0;               ///< a rigid Solid particle is in the cell
-    std::uint8_t marker_b = 0;               ///< ... one with all bond slots empty
+    std::uint8_t marker_b = 0;               ///< ... one with all bond slots empty (0 unless asked for)
 };
 static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
 
@@ -115,6 +115,10 @@ bool grid_marker_a(const Particle& p);
 /// Marker B: marker A and all eight bond slots empty.
 bool grid_marker_b(const Particle& p);
 
+/// Whether a build finds marker B. Only the bonding pass asks for it, and
+/// finding it reads two more cache lines (the bond slots) per rigid particle.
+enum class BondMarkers : std::uint8_t { Skip, Find };
+
 class SpatialGrid {
 public:
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -126,7 +130,9 @@ public:
     /// Rebuilds from the particle array. Columns = ceil(world.w / 16) and
     /// rows = ceil(world.h / 16) (the world's origin is the canvas origin);
     /// with `wrap`, cell coordinates are reduced modulo columns and rows.
-    void build(std::span<const Particle> particles, const Rect& world, bool wrap);
+    /// Marker B stays 0 in every cell unless `bond_markers` is Find.
+    void build(std::span<const Particle> particles, const Rect& world, bool wrap,
+               BondMarkers bond_markers = BondMarkers::Find);
 
     /// Indices of a cell; empty for a cell outside the grid or not present.
     std::span<const std::uint32_t> cell(std::int32_t column, std::int32_t row) const;

@@ -27,7 +27,8 @@ void chemistry_reactions_stage(Simulation& simulation) {
     const bool life = present[el::OrganicMatter] || present[el::Bacteria];
     if (!triples && !wet_soil && !life) return;
 
-    simulation.grid.build(simulation.particles, simulation.world, settings().border_mode == kBorderWrap);
+    simulation.grid.build(simulation.particles, simulation.world, settings().border_mode == kBorderWrap,
+                          BondMarkers::Skip);
     if (triples) react_triples(simulation);
 
     const PresenceFlags& flags = simulation.grid.presence();

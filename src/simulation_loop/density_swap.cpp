@@ -137,7 +137,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
 }  // namespace
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const StepParams& params) {
-    grid.build(particles, params.pair.world, params.pair.wrap);
+    grid.build(particles, params.pair.world, params.pair.wrap, BondMarkers::Skip);
     const FluidMasses masses = fluid_masses(particles);
     if (masses.all_equal) return;
     // Nothing is lighter than the lightest by a margin: those need no probe.

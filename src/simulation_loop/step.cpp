@@ -134,7 +134,7 @@ void relax_stage(Simulation& sim, const StepParams& params) {
 // also drops the velocity the contacts undid, in the same walk.
 ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool drop_blocked) {
     const bool wrap = params.pair.wrap;
-    sim.grid.build(sim.particles, sim.world, wrap);
+    sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip);
     const float worst = contact_pass(sim.particles, sim.grid, params.pair);
     const std::size_t n = sim.particles.size();
     int extra = 0;
@@ -142,7 +142,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool dro
         extra = n >= 4000 ? 1 : std::min(static_cast<int>(std::ceil(worst / kHardOverlap)), 5);
     }
     for (int k = 0; k < extra; ++k) {
-        sim.grid.build(sim.particles, sim.world, wrap);
+        sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip);
         contact_pass(sim.particles, sim.grid, params.pair);
     }
     if (drop_blocked) return border_and_drop_pass(sim.particles, sim.step.substep_start, params);

@@ -157,7 +157,7 @@ void try_bond(std::span<Particle> particles, std::size_t a, std::size_t b, const
 }
 
 void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Find);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
@@ -265,14 +265,14 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 }
 
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
     Particle* const ps = particles.data();
     sweep_pairs<SettleReach>(particles, grid, ctx,
                              [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
 }
 
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     // The counts pick the regime; pairs without a rigid Solid member are

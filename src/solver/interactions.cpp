@@ -339,7 +339,7 @@ void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const Pa
     const float setting = bond_setting_multiplier(settings().solid_bonds);
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
-        grid.build(particles, ctx.world, ctx.wrap);
+        grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
         sweep_pairs<InteractionReach>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }
