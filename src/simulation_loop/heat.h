@@ -30,8 +30,12 @@ inline void conduct(Particle& a, Particle& b, float h) {
     const float delta = (b.temperature - a.temperature) * k * kConductionFactor * h;
     // A 760-degree neighbour must not heat "Stardust" past its 200-degree
     // cap between two temperature updates.
-    a.temperature = std::fmin(a.temperature + delta, ta.temperature_cap);
-    b.temperature = std::fmin(b.temperature - delta, tb.temperature_cap);
+    // std::fmin with the bound second: a NaN sum gives the cap. Written out,
+    // because without fast-math std::fmin is a library call.
+    const float ta_new = a.temperature + delta;
+    const float tb_new = b.temperature - delta;
+    a.temperature = ta_new < ta.temperature_cap ? ta_new : ta.temperature_cap;
+    b.temperature = tb_new < tb.temperature_cap ? tb_new : tb.temperature_cap;
 }
 
 /// Keeps the temperature within [-273.15, cap] (cap 760, Stardust 200) and
