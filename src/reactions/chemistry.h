@@ -15,6 +15,9 @@ bool reaction_gate(const Particle& a, const Particle& b);
 /// Pair pass for two touching particles at distance `d` (radius sum `s`,
 /// unit normal `n` from a to b). True when the pair was consumed.
 bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
+/// `react_pair` for a pair that has just passed `reaction_gate` (the
+/// interaction pass asks the gate itself first).
+bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
 
 namespace detail {
 /// One-reactant rows per element (reaction_table.cpp): most elements have

@@ -286,13 +286,8 @@ bool orient_pair(const ReactionRow& row, Particle& a, Particle& b, std::array<Pa
     return false;
 }
 
-}  // namespace
-
-bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
-    if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
-    if ((a.element == el::Stardust || b.element == el::Stardust) && stardust_contact(a, b)) return true;
-    if (!reaction_gate(a, b)) return false;
-
+// The rows of the reaction table for a pair the gate let through.
+bool react_table_rows(Particle& a, Particle& b, float d, float s, Vec2 n) {
     const PairGeometry geometry{d, s, n};
     const std::span<const ReactionRow, kReactionRowCount> table = reaction_table();
     // Rows that continue the scan never change an element, so the candidate
@@ -312,6 +307,22 @@ bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
+    if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
+    if ((a.element == el::Stardust || b.element == el::Stardust) && stardust_contact(a, b)) return true;
+    if (!reaction_gate(a, b)) return false;
+    return react_table_rows(a, b, d, s, n);
+}
+
+bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
+    if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
+    // A Stardust contact may change the pair; the gate is then asked again.
+    if (a.element == el::Stardust || b.element == el::Stardust) return react_pair(a, b, d, s, n);
+    return react_table_rows(a, b, d, s, n);
 }
 
 // =============================================================================

@@ -223,11 +223,11 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
     if (star_a == star_b) {
         const bool gate = reaction_gate(a, b);
         if (vapour) {
-            if (gate) react_pair(a, b, r, sum, n);
+            if (gate) react_gated_pair(a, b, r, sum, n);
             return;
         }
         raise_impact_stress(a, b, n, contact, r, w_a, w_b);
-        if (gate && react_pair(a, b, r, sum, n)) return;
+        if (gate && react_gated_pair(a, b, r, sum, n)) return;
     } else {
         if (vapour) {
             react_pair(a, b, r, sum, n);
