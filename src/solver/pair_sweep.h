@@ -9,6 +9,7 @@
 // the record pre-tests with their own budgets.
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -163,39 +164,46 @@ inline Proximity pair_proximity(const Particle& a, const Particle& b, const Pair
 // -----------------------------------------------------------------------------
 // A pre-test rejects only pairs its pair function would leave untouched, so
 // using one never changes a pass's result; it spares reading the particles.
+// `kBlockRows`: rows of pairs are pre-tested in blocks (`PairOffer::row`),
+// which pays where few pairs pass (contacts, settling) and costs where most
+// do (interactions, whose pairs reach three radius sums).
 
 /// Every pair reaches the pair function (which may change anything).
 struct EveryPair {
     static constexpr bool kReadsRecords = false;
+    static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord&, const SweepRecord&, const PairContext&) const { return true; }
 };
 
 /// Hard contacts: neither passes through, within 1.6 x the radius sum.
 struct ContactReach {
     static constexpr bool kReadsRecords = true;
+    static constexpr bool kBlockRows = true;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
-        if ((a.flags | b.flags) & kSweepPassesThrough) return false;
+        const bool through = (a.flags | b.flags) & kSweepPassesThrough;
         const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
         const float reach = 1.6f * (a.radius + b.radius);
-        return d2 <= reach * reach;
+        return !through & (d2 <= reach * reach);
     }
 };
 
 inline bool records_bondable(const SweepRecord& a, const SweepRecord& b) {
-    return a.element == b.element && (a.flags & b.flags & kSweepRigidSolid);
+    return (a.element == b.element) & static_cast<bool>(a.flags & b.flags & kSweepRigidSolid);
 }
 
 /// Settling: as hard contacts, and not a bondable pair.
 struct SettleReach {
     static constexpr bool kReadsRecords = true;
+    static constexpr bool kBlockRows = true;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
-        return !records_bondable(a, b) && ContactReach{}(a, b, ctx);
+        return !records_bondable(a, b) & ContactReach{}(a, b, ctx);
     }
 };
 
 /// Bond search: a bondable pair within 1.75 x the radius sum.
 struct BondReach {
     static constexpr bool kReadsRecords = true;
+    static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         if (!records_bondable(a, b)) return false;
         const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
@@ -208,6 +216,7 @@ struct BondReach {
 /// (bondable pairs) or the contact reach (pairs that are settled instead).
 struct RigidReach {
     static constexpr bool kReadsRecords = true;
+    static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         if (!((a.flags | b.flags) & kSweepRigidSolid)) return false;
         if (records_bondable(a, b)) return BondReach{}(a, b, ctx);
@@ -220,13 +229,12 @@ struct RigidReach {
 /// before it starts.
 struct InteractionReach {
     static constexpr bool kReadsRecords = true;
+    static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         const std::uint8_t flags = a.flags | b.flags;
-        if (flags & kSweepExpired) return false;
-        if (flags & kSweepFarReaching) return true;
         const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
         const float far = 3.0f * (a.radius + b.radius);
-        return d2 <= far * far;
+        return ((flags & kSweepExpired) == 0) & (static_cast<bool>(flags & kSweepFarReaching) | (d2 <= far * far));
     }
 };
 
@@ -243,6 +251,39 @@ public:
 
     void operator()(std::size_t at_a, std::size_t at_b) const {
         if (!Pretest{}(record_[at_a], record_[at_b], ctx_)) return;
+        visit(at_a, at_b);
+    }
+    /// Offers (at_a, at_b + k) for k = 0 .. count - 1, in that order. The
+    /// pre-tests of up to eight pairs are worked out together, without a
+    /// branch each (whether a pair is within reach is a coin toss for the
+    /// branch predictor); a visit may rewrite the record of at_a, so those
+    /// after it are worked out again. Visits change only their own pair's
+    /// records, so every pre-test sees the records as `operator()` would.
+    void row(std::size_t at_a, std::size_t at_b, std::size_t count) const {
+        if constexpr (!Pretest::kBlockRows) {
+            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, at_b + k);
+        } else {
+            constexpr std::size_t kBlock = 8;
+            std::size_t k = 0;
+            while (k < count) {
+                const std::size_t block = std::min(count - k, kBlock);
+                const SweepRecord a = record_[at_a];
+                unsigned mask = 0;
+                for (std::size_t q = 0; q < block; ++q) {
+                    mask |= static_cast<unsigned>(Pretest{}(a, record_[at_b + k + q], ctx_)) << q;
+                }
+                if (mask == 0) {
+                    k += block;
+                    continue;
+                }
+                k += static_cast<std::size_t>(std::countr_zero(mask));
+                visit(at_a, at_b + k);
+                ++k;
+            }
+        }
+    }
+    /// The pair after a passed pre-test.
+    void visit(std::size_t at_a, std::size_t at_b) const {
         const std::uint32_t i = index_[at_a];
         const std::uint32_t j = index_[at_b];
         visit_(i, j);
@@ -308,9 +349,7 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
         const std::size_t at = grid.run_offset(cell);
         const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
         if (pairs <= kAllPairsLimit) {
-            for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
-            }
+            for (std::size_t x = 0; x + 1 < n; ++x) offer.row(at + x, at + x + 1, n - x - 1);
             return;
         }
         PairSampler sampler(seed);
@@ -344,9 +383,7 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
         const std::size_t at_b = grid.run_offset(other);
         const std::uint64_t pairs = static_cast<std::uint64_t>(n) * m;
         if (pairs <= kAllPairsLimit) {
-            for (std::size_t x = 0; x < n; ++x) {
-                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
-            }
+            for (std::size_t x = 0; x < n; ++x) offer.row(at_a + x, at_b, m);
             return;
         }
         PairSampler sampler(seed);
