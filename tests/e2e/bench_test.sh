@@ -77,7 +77,7 @@ check "environment" "dense water \\+ gravity" 150 3 -- \
 pid=$!
 window=""
 for _ in $(seq 1 200); do
-  window=$(xdotool search --name '^graincove$' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --pid "$pid" --name '^graincove$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the long run exited before its window appeared"
   sleep 0.1

@@ -15,11 +15,7 @@ finish() {
         kill "$APP_PID" 2>/dev/null || true
         wait "$APP_PID" 2>/dev/null || true
     fi
-    if [ -n "${KEEP_SHOTS:-}" ]; then
-        echo "screenshots kept in $WORK"
-    else
-        rm -rf "$WORK"
-    fi
+    rm -rf "$WORK"
 }
 trap finish EXIT
 
@@ -32,7 +28,7 @@ start_app() {
     "$BIN" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     for _ in $(seq 1 100); do
-        WID="$(xdotool search --onlyvisible --name '^graincove$' 2>/dev/null | head -n 1 || true)"
+        WID="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^graincove$' 2>/dev/null | head -n 1 || true)"
         [ -n "$WID" ] && break
         kill -0 "$APP_PID" 2>/dev/null || fail "program exited: $(cat "$WORK/app.log")"
         sleep 0.1
@@ -80,6 +76,7 @@ drag_row() {
 shot() {
     local file="$WORK/$1.png"
     import -window "$WID" "$file"
+    if [ -n "${GRAINCOVE_SHOTS:-}" ]; then cp "$file" "$GRAINCOVE_SHOTS/$(basename "$0" .sh)-$1.png"; fi
     echo "$file"
 }
 
