@@ -42,55 +42,79 @@ struct Strengths {
     float pressure;
 };
 
-bool watery_liquid(const Particle& p) { return element_is_watery(p.element) && p.state == MatterState::Molten; }
+bool watery_liquid(const Particle& p) { return element_is_watery(p.element) & (p.state == MatterState::Molten); }
 
-Strengths pair_strengths(const Particle& a, const Particle& b) {
-    const bool wet_a = watery_liquid(a);
-    const bool wet_b = watery_liquid(b);
-    const unsigned sa = state_index(a.state);
-    const unsigned sb = state_index(b.state);
-    if (wet_a && wet_b) return {340.0f, 105.0f};
-    if (wet_a || wet_b) return {540.0f, 130.0f};
-    if (sa == 2) return {300.0f, 190.0f};
-    if (sb == 0) return sa == 0 ? Strengths{520.0f, 24.0f} : Strengths{470.0f, 82.0f};
-    if (sb == 1) return sa == 1 ? Strengths{360.0f, 90.0f} : Strengths{470.0f, 82.0f};
-    return {300.0f, 190.0f};
+// The strengths and reach factors depend on four things only: whether each
+// particle is a watery liquid and the two states. They are looked up by
+// that combination, which spares the pair loop a chain of unpredictable
+// branches (sand, water and iron pairs come in any order).
+struct PairFactors {
+    Strengths strengths;
+    float pressure_reach;
+    float near_field_reach;
+};
+
+constexpr PairFactors pair_factors(bool wet_a, bool wet_b, unsigned sa, unsigned sb) {
+    PairFactors f{};
+    if (wet_a && wet_b) {
+        f.strengths = {340.0f, 105.0f};
+    } else if (wet_a || wet_b) {
+        f.strengths = {540.0f, 130.0f};
+    } else if (sa == 2) {
+        f.strengths = {300.0f, 190.0f};
+    } else if (sb == 0) {
+        f.strengths = sa == 0 ? Strengths{520.0f, 24.0f} : Strengths{470.0f, 82.0f};
+    } else if (sb == 1) {
+        f.strengths = sa == 1 ? Strengths{360.0f, 90.0f} : Strengths{470.0f, 82.0f};
+    } else {
+        f.strengths = {300.0f, 190.0f};
+    }
+
+    if (wet_a && wet_b) {
+        f.pressure_reach = 1.72f;
+    } else if (sa == 2 || sb == 2) {
+        f.pressure_reach = 4.0f;
+    } else if (sb == 0) {
+        f.pressure_reach = sa == 0 ? 1.06f : 1.38f;
+    } else {
+        f.pressure_reach = sa == 1 ? 1.65f : 1.38f;
+    }
+
+    if (sa == 0) {
+        f.near_field_reach = sb == 0 ? 1.1f : 1.16f;
+    } else if (sb == 2) {
+        f.near_field_reach = 1.26f;
+    } else if (sb == 1) {
+        f.near_field_reach = sa == 1 ? 1.14f : 1.26f;
+    } else {
+        f.near_field_reach = 1.16f;
+    }
+    return f;
 }
+
+constexpr std::array<PairFactors, 36> kPairFactors = [] {
+    std::array<PairFactors, 36> t{};
+    for (unsigned k = 0; k < 36; ++k) t[k] = pair_factors(k / 18 != 0, (k / 9) % 2 != 0, (k / 3) % 3, k % 3);
+    return t;
+}();
+
+const PairFactors& factors_of(const Particle& a, const Particle& b) {
+    const unsigned wet = static_cast<unsigned>(watery_liquid(a)) * 2 + static_cast<unsigned>(watery_liquid(b));
+    return kPairFactors[wet * 9 + state_index(a.state) * 3 + state_index(b.state)];
+}
+
+Strengths pair_strengths(const Particle& a, const Particle& b) { return factors_of(a, b).strengths; }
 
 // =============================================================================
 // Reaches
 // =============================================================================
 
 float pressure_reach(const Particle& a, const Particle& b, float contact) {
-    const unsigned sa = state_index(a.state);
-    const unsigned sb = state_index(b.state);
-    float f;
-    if (watery_liquid(a) && watery_liquid(b)) {
-        f = 1.72f;
-    } else if (sa == 2 || sb == 2) {
-        f = 4.0f;
-    } else if (sb == 0) {
-        f = sa == 0 ? 1.06f : 1.38f;
-    } else {
-        f = sa == 1 ? 1.65f : 1.38f;
-    }
-    return contact * f * std::max(thermal_expansion(a), thermal_expansion(b));
+    return contact * factors_of(a, b).pressure_reach * std::max(thermal_expansion(a), thermal_expansion(b));
 }
 
 float near_field_reach(const Particle& a, const Particle& b, float contact) {
-    const unsigned sa = state_index(a.state);
-    const unsigned sb = state_index(b.state);
-    float f;
-    if (sa == 0) {
-        f = sb == 0 ? 1.1f : 1.16f;
-    } else if (sb == 2) {
-        f = 1.26f;
-    } else if (sb == 1) {
-        f = sa == 1 ? 1.14f : 1.26f;
-    } else {
-        f = 1.16f;
-    }
-    return contact * f;
+    return contact * factors_of(a, b).near_field_reach;
 }
 
 float near_field_profile(float r, float reach) {
