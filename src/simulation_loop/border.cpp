@@ -88,9 +88,9 @@ void wall(Particle& p, const Rect& world, bool bounce) {
 void apply_border(Particle& p, const Rect& world, std::uint32_t mode, bool bounce) {
     if (mode == kBorderOpWrap) {
         if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y)) return;
-        // fmax: a NaN or non-positive extent still wraps by 1.
-        const float period_x = std::fmax(world.w, 1.0f);
-        const float period_y = std::fmax(world.h, 1.0f);
+        // A NaN or non-positive extent still wraps by 1.
+        const float period_x = world.w > 1.0f ? world.w : 1.0f;
+        const float period_y = world.h > 1.0f ? world.h : 1.0f;
         const float r = p.radius;
         p.position.x = wrap_coordinate(p.position.x, world.x - r, world.x + world.w + r, period_x);
         p.position.y = wrap_coordinate(p.position.y, world.y - r, world.y + world.h + r, period_y);

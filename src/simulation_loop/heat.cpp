@@ -29,9 +29,12 @@ std::uint32_t next_seed(std::uint32_t& s) {
 float signed_unit(std::uint32_t u) { return 2.0f * static_cast<float>(u >> 8) * (1.0f / 16777216.0f) - 1.0f; }
 
 float clamp_temperature(float t, float cap) {
-    // fmax/fmin: a NaN temperature becomes the floor instead of spreading.
-    t = std::fmax(kTemperatureFloor, std::fmin(t, kTemperatureCeiling));
-    return std::fmin(t, cap);
+    // A NaN temperature becomes the ceiling and then the cap instead of
+    // spreading (as std::fmin would do it; written out, because without
+    // fast-math std::fmin and std::fmax are library calls).
+    t = t < kTemperatureCeiling ? t : kTemperatureCeiling;
+    t = t > kTemperatureFloor ? t : kTemperatureFloor;
+    return t < cap ? t : cap;
 }
 
 }  // namespace
