@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "chemistry_test_support.h"
@@ -485,6 +486,36 @@ TEST_F(ChemistryTest, DistanceGateSparesOnlyRadiation) {
     Particle neutron = make(el::Neutron, 22);
     EXPECT_TRUE(react_pair(stardust, neutron, 100.0f, 8.0f, kRight));
     EXPECT_EQ(neutron.element, el::Stardust);
+}
+
+// The interaction pass asks the gate itself and then runs the rows without
+// asking again: for every pair the gate lets through, that must do exactly
+// what react_pair does (Stardust contacts included).
+TEST_F(ChemistryTest, GatedPairsReactAsThroughTheGate) {
+    std::vector<Particle> variants;
+    for (int e = 0; e < kElementCount; ++e) {
+        for (MatterState s : {MatterState::Solid, MatterState::Molten, MatterState::Vapour}) {
+            Particle p = make(static_cast<Element>(e), s == MatterState::Solid ? 22.0f : 900.0f);
+            p.state = s;
+            variants.push_back(p);
+        }
+    }
+    int checked = 0;
+    for (const Particle& a0 : variants) {
+        for (const Particle& b0 : variants) {
+            if (!reaction_gate(a0, b0)) continue;
+            Particle a1 = a0, b1 = b0, a2 = a0, b2 = b0;
+            reset_random();
+            const bool through_gate = react_pair(a1, b1, 6.0f, 8.0f, kRight);
+            reset_random();
+            const bool gated = react_gated_pair(a2, b2, 6.0f, 8.0f, kRight);
+            ASSERT_EQ(gated, through_gate) << element_name(a0.element) << " + " << element_name(b0.element);
+            ASSERT_EQ(std::memcmp(&a1, &a2, sizeof(Particle)), 0) << element_name(a0.element);
+            ASSERT_EQ(std::memcmp(&b1, &b2, sizeof(Particle)), 0) << element_name(b0.element);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);  // the gate opens for most pairs
 }
 
 TEST_F(ChemistryTest, StardustConvertsWhatItTouchesButNotPhotons) {
