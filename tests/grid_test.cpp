@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -361,6 +362,48 @@ TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
                 const CellCoord c = grid.cell_of(other.centre);
                 const auto it = plain.find({c.column, c.row});
                 EXPECT_EQ(grid.cell(c.column, c.row).size(), it == plain.end() ? 0u : it->second.size());
+            }
+        }
+    }
+}
+
+// A build with a hook gives the particles and the grid of the hook applied
+// to every particle first and a plain build after, on dense and sparse grids,
+// also for particles the hook moves out of the grid or across cells.
+TEST_F(GridTest, HookedBuildEqualsHookThenBuild) {
+    const ParticleHook shift{[](const void*, Particle& p) {
+                                 p.position += Vec2{p.position.y > 60.0f ? 300.0f : 9.0f, -5.0f};
+                                 p.temperature += 40.0f;
+                             },
+                             nullptr};
+    for (const Rect world : {Rect{0, 0, 160, 96}, Rect{0, 0, 32000, 32000}}) {
+        for (const bool wrap : {false, true}) {
+            std::vector<Particle> start;
+            for (int i = 0; i < 300; ++i) {
+                const Element e = i % 3 ? el::Sand : el::Iron;
+                start.push_back(at_rest(e, 150.0f * random_uniform(), 90.0f * random_uniform()));
+            }
+            std::vector<Particle> hooked = start;
+            std::vector<Particle> plain = start;
+            SpatialGrid g1;
+            SpatialGrid g2;
+            g1.build(std::span<Particle>(hooked), world, wrap, BondMarkers::Find, shift);
+            for (Particle& p : plain) shift.apply(nullptr, p);
+            g2.build(plain, world, wrap, BondMarkers::Find);
+            for (std::size_t k = 0; k < start.size(); ++k) {
+                ASSERT_EQ(hooked[k].position, plain[k].position) << k;
+                ASSERT_EQ(hooked[k].temperature, plain[k].temperature) << k;
+                ASSERT_EQ(g1.record_of(k), g2.record_of(k)) << k;
+            }
+            ASSERT_EQ(g1.occupied(), g2.occupied());
+            ASSERT_TRUE(std::ranges::equal(g1.sorted_indices(), g2.sorted_indices()));
+            for (std::size_t c = 0; c < g1.occupied().size(); ++c) {
+                EXPECT_EQ(g1.occupied_cells()[c].rigid_solids, g2.occupied_cells()[c].rigid_solids);
+                EXPECT_EQ(g1.occupied_cells()[c].marker_b, g2.occupied_cells()[c].marker_b);
+            }
+            for (std::size_t r = 0; r < g1.sweep_records().size(); ++r) {
+                EXPECT_EQ(g1.sweep_records()[r].position, g2.sweep_records()[r].position);
+                EXPECT_EQ(g1.sweep_records()[r].flags, g2.sweep_records()[r].flags);
             }
         }
     }

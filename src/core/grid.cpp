@@ -72,6 +72,22 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
 
 void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
                         BondMarkers bond_markers) {
+    build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
+}
+
+void SpatialGrid::build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+                        ParticleHook before) {
+    if (before.apply == nullptr) {
+        build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
+        return;
+    }
+    Particle* const ps = particles.data();
+    build_with(particles, world, wrap, bond_markers, [&](std::size_t i) { before.apply(before.context, ps[i]); });
+}
+
+template <class Before>
+void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& world, bool wrap,
+                             BondMarkers bond_markers, Before&& before) {
     const std::size_t n = particles.size();
     const bool find_marker_b = bond_markers == BondMarkers::Find;
 
@@ -157,6 +173,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
     if (!sparse_) {
         for (std::size_t i = 0; i < n; ++i) {
             prefetch_ahead(particles, i);
+            before(i);
             const Particle& p = particles[i];
             const std::uint8_t bits = kElementBits[p.element];
             presence |= bits;
@@ -203,6 +220,7 @@ void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, 
         std::int32_t r0 = c0, r1 = c1;
         for (std::size_t i = 0; i < n; ++i) {
             prefetch_ahead(particles, i);
+            before(i);
             const Particle& p = particles[i];
             const std::uint8_t bits = kElementBits[p.element];
             presence |= bits;

@@ -119,6 +119,14 @@ bool grid_marker_b(const Particle& p);
 /// finding it reads two more cache lines (the bond slots) per rigid particle.
 enum class BondMarkers : std::uint8_t { Skip, Find };
 
+/// Work a build does on each particle just before reading it, in array
+/// order: a per-particle pass that must run right before a build (the
+/// border operation) shares the build's walk instead of making its own.
+struct ParticleHook {
+    void (*apply)(const void* context, Particle& p) = nullptr;
+    const void* context = nullptr;
+};
+
 class SpatialGrid {
 public:
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -133,6 +141,9 @@ public:
     /// Marker B stays 0 in every cell unless `bond_markers` is Find.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
                BondMarkers bond_markers = BondMarkers::Find);
+    /// `before` applied to every particle, then the build, in one walk.
+    void build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+               ParticleHook before);
 
     /// Indices of a cell; empty for a cell outside the grid or not present.
     std::span<const std::uint32_t> cell(std::int32_t column, std::int32_t row) const;
@@ -184,6 +195,10 @@ public:
     std::size_t map_capacity() const { return map_.size(); }
 
 private:
+    template <class Before>
+    void build_with(std::span<const Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+                    Before&& before);
+
     struct MapEntry {
         std::uint64_t key = 0;
         std::uint32_t slot = kNoSlot;  ///< kNoSlot marks a free entry

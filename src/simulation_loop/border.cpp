@@ -113,6 +113,15 @@ void apply_border_all(std::span<Particle> particles, const Rect& world, std::uin
     for (Particle& p : particles) apply_border(p, world, mode, bounce);
 }
 
+ParticleHook border_hook(const BorderOperation& op) {
+    if (op.mode != kBorderOpWrap && op.mode != kBorderOpWall) return {};
+    return {[](const void* context, Particle& p) {
+                const auto& o = *static_cast<const BorderOperation*>(context);
+                apply_border(p, o.world, o.mode, o.bounce);
+            },
+            &op};
+}
+
 ParticleTally border_pass(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce) {
     if (mode != kBorderOpWrap && mode != kBorderOpWall) return ParticleTally{.known = false};
     ParticleTally t;

@@ -71,6 +71,15 @@ ParticleTally tally_particles(std::span<const Particle> particles);
 /// `apply_border` for every particle, tallying on the way (an unknown tally
 /// under Void, where the pass reads nothing).
 ParticleTally border_pass(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce);
+/// The border operation of `border_pass`, without the tally, for a grid
+/// build to apply to each particle just before reading it: the border pass
+/// that precedes a build then shares its walk. The hook points at `op`.
+struct BorderOperation {
+    Rect world;
+    std::uint32_t mode = 0;
+    bool bounce = false;
+};
+ParticleHook border_hook(const BorderOperation& op);
 /// `border_pass` (with the step's border mode) followed by
 /// `drop_blocked_velocity`, in one walk over the array: both act on each
 /// particle alone, so the result is that of the two passes in a row.

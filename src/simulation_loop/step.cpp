@@ -123,18 +123,26 @@ void fields_stage(Simulation& sim, const StepParams& params) {
     compute_particle_gravity(sim.particles, sim.world, params.dt, bonded, sim.gravity_tree);
 }
 
-void relax_stage(Simulation& sim, const StepParams& params) {
+// Relax and pressure end with the border operation. Where the next stage
+// starts with a grid build, the build applies it (`pending_border`); the
+// stage that ends the substep drops the velocity the contacts undid in the
+// same walk.
+
+// Returns whether the border operation is still to be applied.
+bool relax_stage(Simulation& sim, const StepParams& params) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
         relax_pass(sim.particles, sim.grid, params.pair, params.relax_weight);
     }
-    if (params.effective.relax_iterations > 0) border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+    return params.effective.relax_iterations > 0;
 }
 
-// Both stages end with the border operation; the one that ends the substep
-// also drops the velocity the contacts undid, in the same walk.
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool drop_blocked) {
+// Without `drop_blocked` the structure stage follows, whose build applies
+// the border operation: the tally returned is then unknown.
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool pending_border, bool drop_blocked) {
     const bool wrap = params.pair.wrap;
-    sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip);
+    const BorderOperation border{sim.world, params.border_op, params.bounce};
+    sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip,
+                   pending_border ? border_hook(border) : ParticleHook{});
     const float worst = contact_pass(sim.particles, sim.grid, params.pair);
     const std::size_t n = sim.particles.size();
     int extra = 0;
@@ -146,13 +154,14 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool dro
         contact_pass(sim.particles, sim.grid, params.pair);
     }
     if (drop_blocked) return border_and_drop_pass(sim.particles, sim.step.substep_start, params);
-    return border_pass(sim.particles, sim.world, params.border_op, params.bounce);
+    return ParticleTally{.known = false};
 }
 
 ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
     const std::uint32_t bonds = settings().solid_bonds;
     const float factor = bonds < kSolidBondFactors.size() ? kSolidBondFactors[bonds] : kSolidBondFactors[2];
-    structure_pass(sim.particles, sim.grid, params.pair, factor);
+    const BorderOperation border{sim.world, params.border_op, params.bounce};
+    structure_pass(sim.particles, sim.grid, params.pair, factor, border_hook(border));
     if (sim.solver.identity_map_valid) bond_pass(sim.particles, sim.solver.identity_map, params.pair, factor);
     return border_and_drop_pass(sim.particles, sim.step.substep_start, params);
 }
@@ -215,9 +224,9 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
                          params.raw.contact_iterations);
         clock.lap(kStageContacts);
-        relax_stage(sim, params);
+        const bool pending_border = relax_stage(sim, params);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params, !params.has_rigid_solid);
+        tally = pressure_stage(sim, params, pending_border, !params.has_rigid_solid);
         clock.lap(kStagePressure);
         if (params.has_rigid_solid) tally = structure_stage(sim, params);
         clock.lap(kStageStructure);

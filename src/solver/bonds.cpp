@@ -271,8 +271,9 @@ void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCont
                              [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
 }
 
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    ParticleHook before) {
+    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip, before);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     // The counts pick the regime; pairs without a rigid Solid member are

@@ -43,7 +43,9 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
 /// Grid build + one sweep of the pairs with a rigid Solid member through
 /// `rigid_pair` (at most 384 per cell or cell pair).
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+/// `before`: work its grid build applies to each particle first.
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    ParticleHook before = {});
 /// Breaks over-stretched or no longer bondable bonds and pulls the others
 /// toward their rest length by the fraction `bond_factor` (also damping the
 /// pair's relative speed along the bond by that fraction).
