@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/simulation.h"
 #include "physics/elements.h"
+#include "simulation_loop/gravity.h"
 #include "simulation_loop/stages.h"
 #include "simulation_loop/step.h"
 #include "solver/contact.h"
@@ -231,6 +233,50 @@ TEST_F(Step, IntegrateDragAndLevels) {
     EXPECT_NEAR(s.level_b, 0.5f - 0.0008f * kDt, 1e-6f);
     EXPECT_EQ(sim.particles[1].level_a, 0.0f);
     EXPECT_EQ(sim.particles[1].level_b, 0.0f);
+}
+
+// The step integrates inside the interaction pass's first grid build; that
+// must equal the integrate stage as a walk of its own, borders, reactions
+// and recorded positions included.
+TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
+    const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Neutron, el::Fire, el::Coal, el::Ice};
+    for (const std::uint32_t border : {kBorderOpWrap, kBorderOpWall}) {
+        std::vector<Particle> start;
+        for (int i = 0; i < 240; ++i) {
+            const float t = i % 5 == 0 ? 700.0f : (i % 7 == 0 ? -20.0f : 22.0f);
+            Particle p = create_particle(kinds[i % 8], 300.0f * random_uniform() - 10.0f,
+                                         200.0f * random_uniform() - 10.0f, t);
+            p.velocity = {400.0f * random_uniform() - 200.0f, 400.0f * random_uniform() - 200.0f};
+            p.level_a = 0.3f;
+            p.expired = i % 31 == 0;
+            start.push_back(p);
+        }
+        StepParams params;
+        params.dt = params.substep_dt = kDt;
+        params.pair = {Rect{0.0f, 0.0f, 280.0f, 180.0f}, 0.0f, border == kBorderOpWrap};
+        params.radial_centre = params.pair.world.centre();
+        params.border_op = border;
+        params.gravity_mode = kGravityPositive;
+        params.density_drag = true;
+
+        std::vector<Particle> walked = start;
+        std::vector<Vec2> walked_ends;
+        reset_random();
+        integrate_stage(walked, params, &walked_ends);
+
+        std::vector<Particle> built = start;
+        std::vector<Vec2> built_ends;
+        SpatialGrid grid;
+        reset_random();
+        const IntegrateHook integrate(built, params, &built_ends);
+        grid.build(std::span<Particle>(built), params.pair.world, params.pair.wrap, BondMarkers::Skip,
+                   integrate.hook());
+
+        ASSERT_EQ(walked_ends, built_ends);
+        for (std::size_t k = 0; k < start.size(); ++k) {
+            EXPECT_EQ(std::memcmp(&walked[k], &built[k], sizeof(Particle)), 0) << element_name(start[k].element);
+        }
+    }
 }
 
 TEST_F(Step, FastParticlesCooledBelowAbsoluteZeroAreLifted) {

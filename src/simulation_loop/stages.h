@@ -44,6 +44,19 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 /// (what `record_positions` would copy next).
 void integrate_stage(std::span<Particle> particles, const StepParams& params,
                      std::vector<Vec2>* end_positions = nullptr);
+/// `integrate_stage` as the hook of the next grid build (the interaction
+/// pass's): each particle is integrated just before the build reads it,
+/// which is the stage's result in one walk less. Lives as long as the build.
+class IntegrateHook {
+public:
+    IntegrateHook(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>* end_positions);
+    ParticleHook hook() const;
+
+private:
+    const StepParams* params_;
+    Particle* first_;
+    Vec2* recorded_ = nullptr;
+};
 
 /// Copies every position (the state after "integrate" of a substep).
 void record_positions(std::span<const Particle> particles, std::vector<Vec2>& positions);

@@ -219,10 +219,12 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
-        integrate_stage(sim.particles, params, &sim.step.substep_start);
+        // The interaction pass's first build integrates each particle just
+        // before reading it (the integrate time is counted under contacts).
+        const IntegrateHook integrate(sim.particles, params, &sim.step.substep_start);
         clock.lap(kStageIntegrate);
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
-                         params.raw.contact_iterations);
+                         params.raw.contact_iterations, integrate.hook());
         clock.lap(kStageContacts);
         const bool pending_border = relax_stage(sim, params);
         clock.lap(kStageRelax);

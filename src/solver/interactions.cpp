@@ -357,13 +357,18 @@ void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, 
 }
 
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t effective_iterations, std::uint64_t /*raw_iterations*/) {
-    if (effective_iterations == 0) return;
+                      std::uint64_t effective_iterations, std::uint64_t /*raw_iterations*/, ParticleHook before) {
+    if (effective_iterations == 0) {
+        if (before.apply != nullptr) {
+            for (Particle& p : particles) before.apply(before.context, p);
+        }
+        return;
+    }
     const float scale = substep_dt / static_cast<float>(effective_iterations);
     const float setting = bond_setting_multiplier(settings().solid_bonds);
     Particle* const ps = particles.data();
     for (std::uint64_t it = 0; it < effective_iterations; ++it) {
-        grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+        grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip, it == 0 ? before : ParticleHook{});
         sweep_pairs<InteractionReach>(particles, grid, ctx,
                     [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
     }

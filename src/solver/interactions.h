@@ -26,7 +26,9 @@ void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, 
 
 /// Runs `effective_iterations` sweeps, each rebuilding the grid. The raw
 /// count (before the step raised it for rigid solids) changes nothing here.
+/// `before` is applied to every particle first (by the first build, or by a
+/// walk of its own when there is no sweep).
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t effective_iterations, std::uint64_t raw_iterations);
+                      std::uint64_t effective_iterations, std::uint64_t raw_iterations, ParticleHook before = {});
 
 }  // namespace graincove
