@@ -90,4 +90,39 @@ TEST_F(Pressure, PreventionRelaxesGravityScale) {
 }
 
 }  // namespace
+// The step lets the pressure walk make the compaction's read of the array:
+// compacting on that scan must give the array a read of its own gives, for
+// expired particles, photons beyond the cap and particles outside a Void
+// border.
+TEST_F(Pressure, ScanOfThePressureWalkServesTheCompaction) {
+    const Rect world{0.0f, 0.0f, 200.0f, 100.0f};
+    for (const bool void_border : {false, true}) {
+        for (const std::size_t cap : {std::size_t{2}, std::size_t{50}}) {
+            std::vector<Particle> start;
+            for (int i = 0; i < 60; ++i) {
+                Particle p = create_particle(i % 4 == 0 ? el::Photon : el::Sand, 220.0f * random_uniform(),
+                                             100.0f * random_uniform(), 22.0f);
+                p.impact_stress = 3.0f * random_uniform();
+                p.expired = i % 9 == 0;
+                start.push_back(p);
+            }
+            std::vector<Particle> walked = start;
+            pressure_effects(walked, 1.0f / 60.0f, 2, true);
+            final_compaction(walked, cap, void_border, world);
+
+            std::vector<Particle> scanned = start;
+            const CompactionScan scan = pressure_effects_and_scan(scanned, 1.0f / 60.0f, 2, true, void_border, world);
+            final_compaction(scanned, cap, void_border, world, &scan);
+
+            ASSERT_EQ(walked.size(), scanned.size());
+            ASSERT_LT(walked.size(), start.size());
+            for (std::size_t k = 0; k < walked.size(); ++k) {
+                EXPECT_EQ(walked[k].id, scanned[k].id);
+                EXPECT_EQ(walked[k].temperature, scanned[k].temperature);
+                EXPECT_EQ(walked[k].gravity_scale, scanned[k].gravity_scale);
+            }
+        }
+    }
+}
+
 }  // namespace graincove

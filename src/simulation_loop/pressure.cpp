@@ -22,7 +22,10 @@ constexpr float kUnloadedRate = 1.5f;      // per second back toward 1
 
 }  // namespace
 
-void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pressure_temp, bool prevention) {
+namespace {
+
+template <class Scan>
+void pressure_walk(std::span<Particle> particles, float dt, std::uint32_t pressure_temp, bool prevention, Scan&& scan) {
     const float decay_dt = std::max(dt, 0.0f);
     const float factor = pressure_temp < kPressureTempFactors.size() ? kPressureTempFactors[pressure_temp]
                                                                      : kPressureTempFactors[2];
@@ -50,7 +53,25 @@ void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pre
         }
         p.pressure = s;
         p.impact_stress = 0.0f;
+        scan(p);
     }
+}
+
+}  // namespace
+
+void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pressure_temp, bool prevention) {
+    pressure_walk(particles, dt, pressure_temp, prevention, [](const Particle&) {});
+}
+
+CompactionScan pressure_effects_and_scan(std::span<Particle> particles, float dt, std::uint32_t pressure_temp,
+                                         bool prevention, bool void_border, const Rect& world) {
+    CompactionScan found;
+    pressure_walk(particles, dt, pressure_temp, prevention, [&](const Particle& p) {
+        const bool live = p.expired == 0;
+        found.photons += (live && p.element == el::Photon) ? 1 : 0;
+        found.any_removal |= !live || (void_border && !world.contains(p.position));
+    });
+    return found;
 }
 
 }  // namespace graincove

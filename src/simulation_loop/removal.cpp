@@ -57,15 +57,21 @@ void cap_photons(std::vector<Particle>& particles, std::size_t limit, std::size_
     });
 }
 
-void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world) {
+void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world,
+                      const CompactionScan* known) {
     std::size_t photons = 0;
     bool any_removal = false;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
-        const Particle& p = particles[i];
-        const bool live = p.expired == 0;
-        photons += (live && p.element == el::Photon) ? 1 : 0;
-        any_removal |= !live || (void_border && !world.contains(p.position));
+    if (known != nullptr) {
+        photons = known->photons;
+        any_removal = known->any_removal;
+    } else {
+        for (std::size_t i = 0; i < particles.size(); ++i) {
+            prefetch_ahead(particles, i);
+            const Particle& p = particles[i];
+            const bool live = p.expired == 0;
+            photons += (live && p.element == el::Photon) ? 1 : 0;
+            any_removal |= !live || (void_border && !world.contains(p.position));
+        }
     }
     std::size_t excess = photons > limit ? photons - limit : 0;
     if (!any_removal && excess == 0) return;

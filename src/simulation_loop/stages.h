@@ -109,7 +109,15 @@ void cap_photons(std::vector<Particle>& particles, std::size_t limit, std::size_
 /// first, counted before the world test) and, when `void_border`, particles
 /// whose centre lies outside `world` (edges inclusive) go, in one compaction.
 /// Reads the array once and compacts only when something goes.
-void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world);
+/// What the compaction's read of the array finds.
+struct CompactionScan {
+    std::size_t photons = 0;   ///< live photons
+    bool any_removal = false;  ///< an expired particle, or one outside under Void
+};
+/// With `known`, the scan of an unchanged array made by an earlier walk
+/// (`pressure_effects`) stands in for the read.
+void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world,
+                      const CompactionScan* known = nullptr);
 
 /// Heavier fluid-like particles sink through lighter ones along their local
 /// gravity. Rebuilds the grid, then does nothing when every fluid-like
@@ -120,6 +128,10 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const S
 /// Once per step: `gravity_scale` relaxation (pressure prevention),
 /// compression heating, `pressure` <- `impact_stress`, `impact_stress` <- 0.
 void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pressure_temp, bool prevention);
+/// `pressure_effects`, also making the read of `final_compaction` (which
+/// looks at nothing the effects change) in the same walk.
+CompactionScan pressure_effects_and_scan(std::span<Particle> particles, float dt, std::uint32_t pressure_temp,
+                                         bool prevention, bool void_border, const Rect& world);
 
 /// splitmix64 finaliser (wrapping 64-bit arithmetic).
 constexpr std::uint64_t splitmix64_finalise(std::uint64_t z) {

@@ -180,9 +180,15 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
     if (!(s.gravity_mode == kGravityZero && s.particle_gravity == 0)) {
         density_swap_pass(sim.particles, sim.grid, params);
     }
-    pressure_effects(sim.particles, params.dt, s.pressure_temp, s.pressure_prevention);
+    const bool void_border = s.border_mode == kBorderVoid;
+    const CompactionScan scan = pressure_effects_and_scan(sim.particles, params.dt, s.pressure_temp,
+                                                          s.pressure_prevention, void_border, sim.world);
+    // Spawning appends products and empties carried slots, nothing else:
+    // the scan holds while the array kept its length.
+    const std::size_t before_spawning = sim.particles.size();
     chemistry_post_late(sim);
-    final_compaction(sim.particles, kMaxPhotons, s.border_mode == kBorderVoid, sim.world);
+    final_compaction(sim.particles, kMaxPhotons, void_border, sim.world,
+                     sim.particles.size() == before_spawning ? &scan : nullptr);
     // Melting, conversion and removal since the reactions stage leave slots
     // naming a partner that is gone or no longer bondable (one-sided after a
     // melt); every step ends with sound, mirrored bonds.
