@@ -172,8 +172,14 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
     const SimSettings& s = settings();
     if (!tally.known || tally.any_expired) remove_expired(sim.particles);
     sim.solver.identity_map_valid = false;  // indices may have moved
-    chemistry_post_early(sim);
-    tally = tally_particles(sim.particles);
+    chemistry_post_early(sim);  // changes nothing the tally counts
+    // A known tally of the last border pass still holds: nothing ran since,
+    // and the removal took out only expired particles (no live photon).
+    if (tally.known) {
+        tally.any_expired = false;
+    } else {
+        tally = tally_particles(sim.particles);
+    }
     if (tally.any_expired || tally.live_photons > kMaxPhotons) {
         cap_photons(sim.particles, kMaxPhotons, tally.live_photons, true);
     }
