@@ -17,14 +17,12 @@
 // meant to be exactly equivalent can be checked on the benchmark scenes.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -34,27 +32,7 @@
 #include "app/view.h"
 #include "core/settings.h"
 #include "core/simulation.h"
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-// Count every allocation so that a steady-state step can be shown to make none.
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "counting_new.h"
 
 namespace {
 
@@ -147,13 +125,13 @@ int main(int argc, char** argv) {
             runtime().stage_timing_flag = true;
             for (auto& t : runtime().stage_timers) t.store(0);
         }
-        std::uint64_t before = g_allocations.load();
+        std::uint64_t before = allocations_so_far();
         auto t0 = Clock::now();
         choose_quality_and_step(sim, world, kStepDt);
         auto t1 = Clock::now();
         if (k >= warmup) {
             measured += std::chrono::duration<double>(t1 - t0).count();
-            allocations += g_allocations.load() - before;
+            allocations += allocations_so_far() - before;
         }
     }
     runtime().stage_timing_flag = false;
