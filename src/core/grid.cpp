@@ -161,6 +161,25 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
     std::uint32_t placed = 0;
     const std::size_t stride = static_cast<std::size_t>(columns_);
 
+    // Particle i's cell, wrapped; false (and no slot) for a particle outside
+    // a walled grid.
+    auto locate = [&](std::size_t i, std::int32_t& column, std::int32_t& row) {
+        prefetch_ahead(particles, i);
+        before(i);
+        const Particle& p = particles[i];
+        presence |= kElementBits[p.element];
+        column = cell_index(p.position.x);
+        row = cell_index(p.position.y);
+        if (wrap_) {
+            column = wrap_index(column, columns_);
+            row = wrap_index(row, rows_);
+        } else if (!in_grid(column, row)) {
+            slot_of_particle[i] = kNoSlot;
+            return false;
+        }
+        return true;
+    };
+
     auto open_cell = [&](std::uint32_t slot, std::int32_t column, std::int32_t row) {
         if (slot == occupied_count) {
             occupied_.push_back({column, row});
@@ -172,20 +191,9 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
 
     if (!sparse_) {
         for (std::size_t i = 0; i < n; ++i) {
-            prefetch_ahead(particles, i);
-            before(i);
+            std::int32_t column, row;
+            if (!locate(i, column, row)) continue;
             const Particle& p = particles[i];
-            const std::uint8_t bits = kElementBits[p.element];
-            presence |= bits;
-            std::int32_t column = cell_index(p.position.x);
-            std::int32_t row = cell_index(p.position.y);
-            if (wrap_) {
-                column = wrap_index(column, columns_);
-                row = wrap_index(row, rows_);
-            } else if (!in_grid(column, row)) {
-                slot_of_particle[i] = kNoSlot;
-                continue;
-            }
             std::uint32_t slot = last_slot;
             if (column != last_column || row != last_row) {
                 std::uint32_t& entry =
@@ -219,20 +227,9 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
         std::int32_t c0 = std::numeric_limits<std::int32_t>::max(), c1 = std::numeric_limits<std::int32_t>::min();
         std::int32_t r0 = c0, r1 = c1;
         for (std::size_t i = 0; i < n; ++i) {
-            prefetch_ahead(particles, i);
-            before(i);
+            std::int32_t column, row;
+            if (!locate(i, column, row)) continue;
             const Particle& p = particles[i];
-            const std::uint8_t bits = kElementBits[p.element];
-            presence |= bits;
-            std::int32_t column = cell_index(p.position.x);
-            std::int32_t row = cell_index(p.position.y);
-            if (wrap_) {
-                column = wrap_index(column, columns_);
-                row = wrap_index(row, rows_);
-            } else if (!in_grid(column, row)) {
-                slot_of_particle[i] = kNoSlot;
-                continue;
-            }
             slot_of_particle[i] = 0;
             staged_cells[i] = {column, row};
             c0 = std::min(c0, column);
