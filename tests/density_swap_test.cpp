@@ -170,14 +170,7 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
                 !window_holds(probe.y - reach, probe.y + reach, start_cell[b].second, rows)) {
                 continue;
             }
-            Vec2 d = ps[b].position - probe;
-            if (ctx.wrap) {
-                if (d.x > ctx.world.w * 0.5f) d.x -= ctx.world.w;
-                else if (d.x < -ctx.world.w * 0.5f) d.x += ctx.world.w;
-                if (d.y > ctx.world.h * 0.5f) d.y -= ctx.world.h;
-                else if (d.y < -ctx.world.h * 0.5f) d.y += ctx.world.h;
-            }
-            const float d2 = d.length_squared();
+            const float d2 = pair_displacement(probe, ps[b].position, ctx).length_squared();
             const float limit = pa.radius + ps[b].radius;
             if (d2 <= limit * limit && d2 < best_d2) {
                 best_d2 = d2;

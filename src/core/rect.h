@@ -19,4 +19,17 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+/// Offset from `from` to `to`; under wrap, the shortest one across the
+/// world's periods (one period at most).
+constexpr Vec2 wrapped_offset(Vec2 from, Vec2 to, const Rect& world, bool wrap) {
+    Vec2 d = to - from;
+    if (wrap) {
+        if (d.x > 0.5f * world.w) d.x -= world.w;
+        else if (d.x < -0.5f * world.w) d.x += world.w;
+        if (d.y > 0.5f * world.h) d.y -= world.h;
+        else if (d.y < -0.5f * world.h) d.y += world.h;
+    }
+    return d;
+}
+
 }  // namespace graincove

@@ -54,7 +54,7 @@ void life_chemistry(Simulation& simulation) {
             if (j == i || j >= count) return true;
             const Particle& q = particles[j];
             if (q.expired || q.element != el::Water || q.state != MatterState::Molten) return true;
-            Vec2 d = chemistry_offset(bacterium.position, q.position, simulation.world, wrap);
+            Vec2 d = wrapped_offset(bacterium.position, q.position, simulation.world, wrap);
             float reach = kWaterReach * (bacterium.radius + q.radius);
             if (d.length_squared() > reach * reach) return true;
             water_index = j;

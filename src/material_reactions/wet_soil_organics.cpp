@@ -37,7 +37,7 @@ void wet_soil_organics(Simulation& simulation) {
             if (j == i || j >= count) return true;
             const Particle& q = particles[j];
             if (q.expired) return true;
-            if (chemistry_offset(soil.position, q.position, simulation.world, wrap).length_squared() > kSearchReach2) {
+            if (wrapped_offset(soil.position, q.position, simulation.world, wrap).length_squared() > kSearchReach2) {
                 return true;
             }
             if (carbon == kNone && q.element == el::Carbon) carbon = j;

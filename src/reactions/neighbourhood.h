@@ -11,18 +11,6 @@
 
 namespace graincove {
 
-/// Offset from `from` to `to`; the shortest wrapped offset when `wrap`.
-inline Vec2 chemistry_offset(Vec2 from, Vec2 to, const Rect& world, bool wrap) {
-    Vec2 d = to - from;
-    if (wrap) {
-        if (d.x > world.w * 0.5f) d.x -= world.w;
-        else if (d.x < -world.w * 0.5f) d.x += world.w;
-        if (d.y > world.h * 0.5f) d.y -= world.h;
-        else if (d.y < -world.h * 0.5f) d.y += world.h;
-    }
-    return d;
-}
-
 /// Cell coordinate of a canvas coordinate: floor(v / 16), saturating, NaN 0.
 inline std::int64_t chemistry_cell(float v) {
     const float c = std::floor(v / kCellSize);

@@ -461,7 +461,7 @@ void react_triples(Simulation& simulation) {
             if (j == ia || j >= count) return true;
             const TripleEntry& e = entries[j];
             if (e.gone || (triple_pair_mask(ea, e.element) & live) == 0) return true;
-            if (chemistry_offset(centre, e.position, simulation.world, wrap).length_squared() <= reach2) list.push_back(j);
+            if (wrapped_offset(centre, e.position, simulation.world, wrap).length_squared() <= reach2) list.push_back(j);
             return true;
         });
         std::sort(list.begin(), list.end());

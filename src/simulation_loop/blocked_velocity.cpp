@@ -33,21 +33,13 @@ namespace {
 
 struct BlockedDrop {
     float inv_dt;
-    bool wrap;
-    float w;
-    float h;
+    const PairContext& pair;
 
-    explicit BlockedDrop(const StepParams& params)
-        : inv_dt(1.0f / params.substep_dt), wrap(params.pair.wrap), w(params.pair.world.w), h(params.pair.world.h) {}
+    explicit BlockedDrop(const StepParams& params) : inv_dt(1.0f / params.substep_dt), pair(params.pair) {}
 
     void apply(Particle& p, Vec2 start) const {
-        Vec2 correction = p.position - start;
-        if (wrap) {  // a jump across the seam is no correction
-            if (correction.x > 0.5f * w) correction.x -= w;
-            else if (correction.x < -0.5f * w) correction.x += w;
-            if (correction.y > 0.5f * h) correction.y -= h;
-            else if (correction.y < -0.5f * h) correction.y += h;
-        }
+        // Under wrap a jump across the seam is no correction.
+        const Vec2 correction = pair_displacement(start, p.position, pair);
         const float length_squared = correction.length_squared();
         if (!(length_squared > 1e-12f)) return;
         const float length = std::sqrt(length_squared);

@@ -115,14 +115,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
                 const SweepRecord& rb = records[at + place];
                 const std::uint32_t b = sorted[at + place];
                 if (b == a || !fluid_like(rb)) continue;
-                Vec2 d = rb.position - probe;
-                if (ctx.wrap) {
-                    if (d.x > ctx.world.w * 0.5f) d.x -= ctx.world.w;
-                    else if (d.x < -ctx.world.w * 0.5f) d.x += ctx.world.w;
-                    if (d.y > ctx.world.h * 0.5f) d.y -= ctx.world.h;
-                    else if (d.y < -ctx.world.h * 0.5f) d.y += ctx.world.h;
-                }
-                const float d2 = d.length_squared();
+                const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
                 const float limit = radius_a + rb.radius;
                 if (d2 <= limit * limit && d2 < best_d2) {
                     best_d2 = d2;

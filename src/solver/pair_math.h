@@ -175,22 +175,7 @@ inline bool is_bondable_pair(const Particle& a, const Particle& b) {
 
 /// Displacement b - a, minimum image under wrap (one period at most).
 inline Vec2 pair_displacement(Vec2 from, Vec2 to, const PairContext& ctx) {
-    Vec2 d = to - from;
-    if (ctx.wrap) {
-        const float w = ctx.world.w;
-        const float h = ctx.world.h;
-        if (d.x > 0.5f * w) {
-            d.x -= w;
-        } else if (d.x < -0.5f * w) {
-            d.x += w;
-        }
-        if (d.y > 0.5f * h) {
-            d.y -= h;
-        } else if (d.y < -0.5f * h) {
-            d.y += h;
-        }
-    }
-    return d;
+    return wrapped_offset(from, to, ctx.world, ctx.wrap);
 }
 inline Vec2 pair_displacement(const Particle& a, const Particle& b, const PairContext& ctx) {
     return pair_displacement(a.position, b.position, ctx);
