@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "physics/elements.h"
+#include "simulation_loop/gravity.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
 #include "solver/interactions.h"
@@ -41,23 +42,7 @@ struct Scene {
     PairContext ctx;
 };
 
-void clamp_to_walls(Particle& p, const Rect& w) {
-    const float r = p.radius;
-    if (p.position.x < w.x + r) {
-        p.position.x = w.x + r;
-        p.velocity.x = -p.velocity.x;
-    } else if (p.position.x > w.x + w.w - r) {
-        p.position.x = w.x + w.w - r;
-        p.velocity.x = -p.velocity.x;
-    }
-    if (p.position.y < w.y + r) {
-        p.position.y = w.y + r;
-        p.velocity.y = -p.velocity.y;
-    } else if (p.position.y > w.y + w.h - r) {
-        p.position.y = w.y + w.h - r;
-        p.velocity.y = -p.velocity.y;
-    }
-}
+void clamp_to_walls(Particle& p, const Rect& world) { apply_border(p, world, kBorderOpWall, true); }
 
 /// The solver's share of one step at the quality the step uses for large
 /// scenes with rigid solids: one substep, two interaction iterations, two
@@ -87,10 +72,10 @@ void solver_step(Scene& s) {
 /// Gravity, motion and walls, then the solver: a rough stand-in for the
 /// step, enough to pack the scene.
 void fall(Scene& s, int frames) {
+    const std::uint32_t gravity_mode = settings().gravity_mode;
     for (int f = 0; f < frames; ++f) {
         for (Particle& p : s.particles) {
-            if (p.state != MatterState::Vapour) p.velocity.y += kDt * 80.0f * (p.state == MatterState::Solid ? 1.15f : 1.0f);
-            p.position += p.velocity * kDt;
+            move_particle(p, gravity_mode, s.ctx.world.centre(), kDt);
             clamp_to_walls(p, s.ctx.world);
         }
         solver_step(s);
