@@ -76,9 +76,14 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
             std::vector<Particle> fused = ps;
 
             std::vector<Vec2> start_plain, start_fused;
+            reset_random();
             integrate_stage(ps, params);
             record_positions(ps, start_plain);
-            integrate_stage(fused, params, &start_fused);
+            reset_random();
+            SpatialGrid grid;
+            const IntegrateHook integrate(fused, params, start_fused);
+            grid.build(std::span<Particle>(fused), params.pair.world, params.pair.wrap, BondMarkers::Skip,
+                       integrate.hook());
             ASSERT_EQ(start_fused, start_plain);
 
             // Corrections as contacts would make them, the same on both copies.

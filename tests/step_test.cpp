@@ -262,13 +262,14 @@ TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
         std::vector<Particle> walked = start;
         std::vector<Vec2> walked_ends;
         reset_random();
-        integrate_stage(walked, params, &walked_ends);
+        integrate_stage(walked, params);
+        record_positions(walked, walked_ends);
 
         std::vector<Particle> built = start;
         std::vector<Vec2> built_ends;
         SpatialGrid grid;
         reset_random();
-        const IntegrateHook integrate(built, params, &built_ends);
+        const IntegrateHook integrate(built, params, built_ends);
         grid.build(std::span<Particle>(built), params.pair.world, params.pair.wrap, BondMarkers::Skip,
                    integrate.hook());
 

@@ -108,11 +108,6 @@ void apply_border_from_settings(Particle& p, const Rect& world) {
     apply_border(p, world, s.border_mode, s.border_mode == kBorderWall && s.perfect_elasticity);
 }
 
-void apply_border_all(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce) {
-    if (mode != kBorderOpWrap && mode != kBorderOpWall) return;
-    for (Particle& p : particles) apply_border(p, world, mode, bounce);
-}
-
 ParticleHook border_hook(const BorderOperation& op) {
     if (op.mode != kBorderOpWrap && op.mode != kBorderOpWall) return {};
     return {[](const void* context, Particle& p) {

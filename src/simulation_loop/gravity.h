@@ -46,7 +46,5 @@ inline constexpr std::uint32_t kBorderOpWall = 2;
 void apply_border(Particle& p, const Rect& world, std::uint32_t mode, bool bounce);
 /// `apply_border` with the mode and bounce of the current settings.
 void apply_border_from_settings(Particle& p, const Rect& world);
-/// `apply_border` for every particle of the array.
-void apply_border_all(std::span<Particle> particles, const Rect& world, std::uint32_t mode, bool bounce);
 
 }  // namespace graincove

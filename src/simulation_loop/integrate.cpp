@@ -68,20 +68,18 @@ inline void integrate_particle(Particle& p, std::size_t i, const StepParams& par
 
 }  // namespace
 
-void integrate_stage(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>* end_positions) {
-    if (end_positions != nullptr) end_positions->resize(particles.size());
-    Vec2* const recorded = end_positions != nullptr ? end_positions->data() : nullptr;
+void integrate_stage(std::span<Particle> particles, const StepParams& params) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
-        integrate_particle(particles[i], i, params, recorded);
+        integrate_particle(particles[i], i, params, nullptr);
     }
 }
 
 IntegrateHook::IntegrateHook(std::span<Particle> particles, const StepParams& params,
-                             std::vector<Vec2>* end_positions)
+                             std::vector<Vec2>& end_positions)
     : params_(&params), first_(particles.data()) {
-    if (end_positions != nullptr) end_positions->resize(particles.size());
-    recorded_ = end_positions != nullptr ? end_positions->data() : nullptr;
+    end_positions.resize(particles.size());
+    recorded_ = end_positions.data();
 }
 
 ParticleHook IntegrateHook::hook() const {

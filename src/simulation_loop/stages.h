@@ -40,22 +40,20 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 
 /// "integrate": temperature and state, single-particle reactions, motion and
 /// borders of every particle for one substep.
-/// With `end_positions`, also records every position as the stage leaves it
-/// (what `record_positions` would copy next).
-void integrate_stage(std::span<Particle> particles, const StepParams& params,
-                     std::vector<Vec2>* end_positions = nullptr);
-/// `integrate_stage` as the hook of the next grid build (the interaction
-/// pass's): each particle is integrated just before the build reads it,
-/// which is the stage's result in one walk less. Lives as long as the build.
+void integrate_stage(std::span<Particle> particles, const StepParams& params);
+/// `integrate_stage` followed by `record_positions` into `end_positions`, as
+/// the hook of the next grid build (the interaction pass's): each particle
+/// is integrated just before the build reads it, which is the stage's result
+/// in one walk less. Lives as long as the build.
 class IntegrateHook {
 public:
-    IntegrateHook(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>* end_positions);
+    IntegrateHook(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>& end_positions);
     ParticleHook hook() const;
 
 private:
     const StepParams* params_;
     Particle* first_;
-    Vec2* recorded_ = nullptr;
+    Vec2* recorded_;
 };
 
 /// Copies every position (the state after "integrate" of a substep).

@@ -233,7 +233,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
         // The interaction pass's first build integrates each particle just
         // before reading it (the integrate time is counted under contacts).
-        const IntegrateHook integrate(sim.particles, params, &sim.step.substep_start);
+        const IntegrateHook integrate(sim.particles, params, sim.step.substep_start);
         clock.lap(kStageIntegrate);
         interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
                          params.raw.contact_iterations, integrate.hook());
