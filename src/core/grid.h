@@ -18,6 +18,7 @@
 
 #include "core/particle.h"
 #include "core/rect.h"
+#include "physics/elements.h"
 
 namespace graincove {
 
@@ -58,25 +59,21 @@ inline constexpr std::uint8_t kSweepExpired = 8;
 
 namespace grid_detail {
 // Everything the grid asks of an element code, in one byte: the presence
-// flags (codes 7 and 8, 19, 60, 15, 18), the rigid set and the three fast
-// particles (84..86).
+// flags, the rigid set and the three fast particles.
 enum : std::uint8_t {
     kSoilBit = 1, kCarbonBit = 2, kSaltWaterBit = 4, kOrganicBit = 8, kBacteriaBit = 16, kRigidBit = 32, kFastBit = 64
 };
-constexpr bool rigid_code(unsigned e) {
-    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
-           e == 64 || e == 82 || e == 87 || e == 88;
-}
 constexpr std::array<std::uint8_t, 256> make_element_bits() {
     std::array<std::uint8_t, 256> bits{};
-    bits[7] = bits[8] = kSoilBit;
-    bits[19] = kCarbonBit;
-    bits[60] = kSaltWaterBit;
-    bits[15] = kOrganicBit;
-    bits[18] = kBacteriaBit;
+    bits[el::Dirt] = bits[el::Mud] = kSoilBit;
+    bits[el::Carbon] = kCarbonBit;
+    bits[el::SaltWater] = kSaltWaterBit;
+    bits[el::OrganicMatter] = kOrganicBit;
+    bits[el::Bacteria] = kBacteriaBit;
     for (unsigned e = 0; e < 256; ++e) {
-        if (rigid_code(e)) bits[e] |= kRigidBit;
-        if (e >= 84 && e <= 86) bits[e] |= kFastBit;
+        const auto code = static_cast<Element>(e);
+        if (is_rigid(code)) bits[e] |= kRigidBit;
+        if (is_fast_particle(code)) bits[e] |= kFastBit;
     }
     return bits;
 }

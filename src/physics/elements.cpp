@@ -120,6 +120,16 @@ constexpr std::array<ElementRow, kElementCount> kElements{{
     {"Stardust",                   {-100,     500,           0,    0,  0.08,     8,     6,   0.06}, false},  // 89
 }};
 
+// The code predicate `is_rigid` serves the hot paths; it must say what the
+// table's rigid column says.
+constexpr bool rigid_column_matches_predicate() {
+    for (std::size_t e = 0; e < kElementCount; ++e) {
+        if (kElements[e].rigid != is_rigid(static_cast<Element>(e))) return false;
+    }
+    return true;
+}
+static_assert(rigid_column_matches_predicate(), "is_rigid disagrees with the rigid column");
+
 // =============================================================================
 // Colour table, 0xRRGGBBAA by state: Solid, Molten, Vapour
 // =============================================================================
@@ -239,7 +249,6 @@ std::uint32_t element_rgba(Element e, MatterState s) {
 
 Colour element_colour(Element e, MatterState s) { return colour_from_rgba(element_rgba(e, s)); }
 
-bool is_rigid(Element e) { return e < kElementCount && kElements[e].rigid; }
 
 MatterState state_for(Element e, float temperature) {
     const ElementProperties& p = properties(e);

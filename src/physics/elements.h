@@ -142,8 +142,12 @@ std::string_view element_name(Element e);
 std::uint32_t element_rgba(Element e, MatterState s);
 Colour element_colour(Element e, MatterState s);
 
-/// Forms rigid bonded structures while Solid: 2, 3, 20..25, 31, 33..46, 53, 54, 64, 82, 87, 88.
-bool is_rigid(Element e);
+/// Forms rigid bonded structures while Solid: 2, 3, 20..25, 31, 33..46, 53, 54, 64, 82, 87, 88
+/// (the catalogue's rigid column; codes outside it are not rigid).
+constexpr bool is_rigid(Element e) {
+    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
+           e == 64 || e == 82 || e == 87 || e == 88;
+}
 /// Granular elements 4..19, 26..30 and 32 (the powders).
 constexpr bool is_granular(Element e) { return (e >= 4 && e <= 19) || (e >= 26 && e <= 30) || e == 32; }
 /// "Water", "Brine", "Snow", "Ice", "Alkaline Water", "Salt Water", "Deuterium".

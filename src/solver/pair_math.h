@@ -36,13 +36,10 @@ namespace pair_tables {
 
 inline constexpr unsigned kStates = 3;
 
-constexpr bool rigid(unsigned e) {
-    return e == 2 || e == 3 || (e >= 20 && e <= 25) || e == 31 || (e >= 33 && e <= 46) || e == 53 || e == 54 ||
-           e == 64 || e == 82 || e == 87 || e == 88;
-}
-constexpr bool granular(unsigned e) { return (e >= 4 && e <= 19) || (e >= 26 && e <= 30) || e == 32; }
-constexpr bool watery(unsigned e) { return e == 0 || e == 1 || e == 30 || e == 35 || e == 59 || e == 60 || e == 83; }
-constexpr bool fast(unsigned e) { return e >= 84 && e <= 86; }
+constexpr bool rigid(unsigned e) { return is_rigid(static_cast<Element>(e)); }
+constexpr bool granular(unsigned e) { return is_granular(static_cast<Element>(e)); }
+constexpr bool watery(unsigned e) { return is_watery(static_cast<Element>(e)); }
+constexpr bool fast(unsigned e) { return is_fast_particle(static_cast<Element>(e)); }
 
 /// Effective-radius factor by element and state; granular Solid particles
 /// additionally shrink by 0.05 x level_a (their wetness).
