@@ -4,8 +4,6 @@
 // runs the per-particle rules in three pieces because the single-particle
 // reactions sit between them.
 
-#include <cmath>
-
 #include "core/particle.h"
 #include "simulation_loop/element_traits.h"
 
