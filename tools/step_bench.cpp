@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/bench_scenes.h"
 #include "app/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/simulation.h"
-#include "physics/elements.h"
 #include "simulation_loop/gravity.h"
 #include "simulation_loop/step.h"
 
@@ -56,23 +56,6 @@ Rect world_for(std::size_t n, bool canvas) {
     return {0.0f, 0.0f, std::max(def.w, w), std::max(def.h, h)};
 }
 
-void build_mixed_scene(Simulation& sim, std::size_t n) {
-    static constexpr Element kPattern[5] = {el::Sand, el::Sand, el::Water, el::Water, el::Iron};
-    const auto columns = static_cast<std::size_t>(std::max(1.0, std::floor(std::sqrt(static_cast<double>(n)))));
-    sim.particles.clear();
-    sim.particles.reserve(n + 1024);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t row = i / columns;
-        const std::size_t col = i % columns;
-        float x = static_cast<float>(col) * 13.2f + 16.0f + (row % 2 == 1 ? 6.6f : 0.0f);
-        float y = static_cast<float>(row) * 13.2f + 16.0f;
-        Particle p = create_particle(kPattern[i % 5], x, y, settings().ambient_temperature);
-        p.velocity = {0.0f, 0.0f};
-        apply_border_from_settings(p, sim.world);
-        sim.add(p);
-    }
-}
-
 void run(std::size_t n, const Options& o) {
     reset_process_state();
     reset_random();
@@ -80,7 +63,7 @@ void run(std::size_t n, const Options& o) {
     if (o.quality >= 0) settings().solver_quality = static_cast<std::uint32_t>(o.quality);
     Simulation sim(n);
     sim.world = world_for(n, o.canvas);
-    build_mixed_scene(sim, n);
+    build_mixed_scene(sim.particles, n, sim.world);
 
     using Clock = std::chrono::steady_clock;
     for (int k = 0; k < o.warmup; ++k) choose_quality_and_step(sim, sim.world, 1.0f / 60.0f);
