@@ -28,10 +28,10 @@
 
 #include "app/bench_config.h"
 #include "app/bench_run.h"
-#include "app/quality.h"
-#include "app/view.h"
+#include "simulation/quality.h"
+#include "controls/layout.h"
 #include "core/settings.h"
-#include "core/simulation.h"
+#include "simulation/simulation.h"
 #include "counting_new.h"
 
 namespace {

@@ -19,13 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "core/grid.h"
+#include "core/create.h"
+#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
+#include "elements/element.h"
+#include "physics/border.h"
+#include "physics/gravity.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver/pair_sweep.h"
 
@@ -42,7 +45,7 @@ struct Scene {
     PairContext ctx;
 };
 
-void clamp_to_walls(Particle& p, const Rect& world) { apply_border(p, world, kBorderOpWall, true); }
+void clamp_to_walls(Particle& p, const Rect& world) { apply_border(p, world, kBorderWall, true); }
 
 /// The solver's share of one step at the quality the step uses for large
 /// scenes with rigid solids: one substep, two interaction iterations, two
@@ -60,7 +63,7 @@ void solver_step(Scene& s) {
         build_identity_map(ps, s.map);
         validate_bonds(ps, s.map);
     }
-    interaction_pass(ps, s.grid, s.ctx, kDt, 2, 1);
+    interaction_pass(ps, s.grid, s.ctx, kDt, 2, interaction_options(settings()));
     relax_pass(ps, s.grid, s.ctx, 0.5f);
     relax_pass(ps, s.grid, s.ctx, 0.5f);
     s.grid.build(ps, s.ctx.world, s.ctx.wrap);
@@ -162,7 +165,7 @@ void register_all() {
             benchmark::DoNotOptimize(near);
         });
         add("relax_pass", [](Scene& s) { relax_pass(s.particles, s.grid, s.ctx, 0.5f); });
-        add("interaction_pass_1it", [](Scene& s) { interaction_pass(s.particles, s.grid, s.ctx, kDt, 1, 1); });
+        add("interaction_pass_1it", [](Scene& s) { interaction_pass(s.particles, s.grid, s.ctx, kDt, 1, interaction_options(settings())); });
         add("structure_pass", [](Scene& s) { structure_pass(s.particles, s.grid, s.ctx, kBondFactor); });
         add("bonding_pass", [](Scene& s) { bonding_pass(s.particles, s.grid, s.ctx); });
         add("identity_map+validate", [](Scene& s) {

@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "app/quality.h"
-#include "app/view.h"
+#include "core/create.h"
+#include "simulation/quality.h"
+#include "controls/layout.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "core/validate.h"
-#include "physics/elements.h"
+#include "simulation/simulation.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
 
 using namespace graincove;
 

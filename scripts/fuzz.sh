@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${GRAINCOVE_FUZZ_SECONDS:-30}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DGRAINCOVE_FUZZ=ON -DGRAINCOVE_BUILD_APP=OFF -DGRAINCOVE_BUILD_TESTS=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
+  -DGRAINCOVE_FUZZ=ON -DGRAINCOVE_BUILD_TESTS=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target bench_config_fuzz particle_records_fuzz
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the simulation library and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (asserts on) into build-sanitize/ and runs them.
+# Builds the simulation library and the program's logic with their tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer (asserts on) into
+# build-sanitize/ and runs them (no window tests).
 # Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DGRAINCOVE_SANITIZE=ON -DGRAINCOVE_BUILD_APP=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize --target graincove_tests
+  -DGRAINCOVE_SANITIZE=ON -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize --target graincove_tests graincove_shell_tests
 cd build-sanitize
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

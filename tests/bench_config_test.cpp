@@ -7,10 +7,10 @@
 
 #include "app/bench_config.h"
 #include "app/bench_run.h"
-#include "app/bench_scenes.h"
+#include "simulation/scenes.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "solver/contact.h"
 
 namespace graincove {

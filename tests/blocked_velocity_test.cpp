@@ -5,20 +5,22 @@
 #include <random>
 #include <vector>
 
+#include "core/create.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "core/random.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/stages.h"
+#include "physics/blocked_velocity.h"
+#include "physics/border.h"
+#include "physics/gravity.h"
+#include "simulation/stages.h"
 
 namespace graincove {
 namespace {
 
 TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
     reset_process_state();
-    StepParams params;
-    params.substep_dt = 0.01f;
-    params.pair.world = {0, 0, 100, 100};
+    const float substep_dt = 0.01f;
+    BorderOperation border{{0, 0, 100, 100}, kBorderVoid, false};
     struct Case {
         const char* what;
         Vec2 correction;
@@ -36,13 +38,13 @@ TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        params.pair.wrap = c.wrap;
+        border.mode = c.wrap ? kBorderWrap : kBorderVoid;
         std::vector<Particle> ps{create_particle(el::Sand, 50, 50, 22)};
         ps[0].velocity = c.velocity;
         std::vector<Vec2> start;
         record_positions(ps, start);
         ps[0].position += c.correction;
-        drop_blocked_velocity(ps, start, params);
+        drop_blocked_velocity(ps, start, substep_dt, border);
         EXPECT_NEAR(ps[0].velocity.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(ps[0].velocity.y, c.expected.y, 1e-3f);
     }
@@ -54,17 +56,16 @@ TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
 // row, bit for bit, under every border mode.
 TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
     const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Oil, el::Neutron};
-    for (const std::uint32_t border : {kBorderOpNone, kBorderOpWrap, kBorderOpWall}) {
+    for (const std::uint32_t border : {kBorderVoid, kBorderWrap, kBorderWall}) {
         for (const bool bounce : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "border " << border << " bounce " << bounce);
             reset_process_state();
             reset_random();
             StepParams params;
             params.substep_dt = 1.0f / 60.0f;
-            params.pair = {Rect{0, 0, 200, 120}, bounce ? 1.0f : 0.0f, border == kBorderOpWrap};
+            params.pair = {Rect{0, 0, 200, 120}, bounce ? 1.0f : 0.0f, border == kBorderWrap};
             params.radial_centre = params.pair.world.centre();
-            params.border_op = border;
-            params.bounce = bounce;
+            params.border = {params.pair.world, border, bounce};
             std::mt19937 rng(7 + border);
             std::uniform_real_distribution<float> x(-20.0f, 220.0f), y(-20.0f, 140.0f), v(-300.0f, 300.0f);
             std::uniform_int_distribution<int> kind(0, 5);
@@ -92,9 +93,9 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
                 ps[i].position += push;
                 fused[i].position += push;
             }
-            const ParticleTally plain_tally = border_pass(ps, params.pair.world, border, bounce);
-            drop_blocked_velocity(ps, start_plain, params);
-            const ParticleTally fused_tally = border_and_drop_pass(fused, start_fused, params);
+            const ParticleTally plain_tally = border_pass(ps, params.border);
+            drop_blocked_velocity(ps, start_plain, params.substep_dt, params.border);
+            const ParticleTally fused_tally = border_and_drop_pass(fused, start_fused, params.substep_dt, params.border);
             for (std::size_t i = 0; i < ps.size(); ++i) {
                 ASSERT_EQ(fused[i].position, ps[i].position) << i;
                 ASSERT_EQ(fused[i].velocity, ps[i].velocity) << i;

@@ -4,8 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "solver/bonds.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 
@@ -324,7 +326,7 @@ TEST_F(BondsTest, APlacedIronBlockBondsAndKeepsItsShapeOnTheFloor) {
             p.position.y = std::fmin(p.position.y, 300.0f - p.radius);
             if (p.position.y >= 300.0f - p.radius) p.velocity.y = std::fmin(p.velocity.y, 0.0f);
         }
-        interaction_pass(ps, grid, walls, dt, 2, 1);
+        interaction_pass(ps, grid, walls, dt, 2, interaction_options(settings()));
         relax_pass(ps, grid, walls, 0.5f);
         grid.build(ps, walls.world, false);
         contact_pass(ps, grid, walls);

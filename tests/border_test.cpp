@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
+#include "elements/element.h"
+#include "physics/border.h"
+#include "physics/gravity.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {
@@ -57,7 +60,7 @@ TEST_F(Border, WallTable) {
     for (const WallCase& c : cases) {
         SCOPED_TRACE(c.name);
         Particle p = make(c.element, c.position, c.velocity, c.temperature);
-        apply_border(p, kWorld, kBorderOpWall, c.bounce);
+        apply_border(p, kWorld, kBorderWall, c.bounce);
         EXPECT_FLOAT_EQ(p.position.x, c.want_position.x);
         EXPECT_FLOAT_EQ(p.position.y, c.want_position.y);
         EXPECT_FLOAT_EQ(p.velocity.x, c.want_velocity.x);
@@ -79,7 +82,7 @@ TEST_F(Border, WrapMovesByWholePeriodsAndKeepsVelocity) {
     };
     for (const Case& c : cases) {
         Particle p = make(el::Water, c.position, {7, -3});
-        apply_border(p, kWorld, kBorderOpWrap, false);
+        apply_border(p, kWorld, kBorderWrap, false);
         EXPECT_FLOAT_EQ(p.position.x, c.want.x) << c.position.x << "," << c.position.y;
         EXPECT_FLOAT_EQ(p.position.y, c.want.y) << c.position.x << "," << c.position.y;
         EXPECT_EQ(p.velocity, (Vec2{7, -3}));
@@ -90,25 +93,25 @@ TEST_F(Border, WrapSurvivesDegenerateInput) {
     // Huge coordinates land inside the wrap band at once; a zero-width world
     // wraps by 1; NaN is left alone. None of them may hang.
     Particle far = make(el::Water, {3.0e9f, -7.5e8f}, {});
-    apply_border(far, kWorld, kBorderOpWrap, false);
+    apply_border(far, kWorld, kBorderWrap, false);
     EXPECT_GE(far.position.x, -4.0f);
     EXPECT_LE(far.position.x, 1284.0f);
     EXPECT_GE(far.position.y, -4.0f);
     EXPECT_LE(far.position.y, 628.0f);
 
     Particle flat = make(el::Water, {-20, 10}, {});
-    apply_border(flat, Rect{0, 0, 0, 0}, kBorderOpWrap, false);
+    apply_border(flat, Rect{0, 0, 0, 0}, kBorderWrap, false);
     EXPECT_GE(flat.position.x, -4.0f);
     EXPECT_LE(flat.position.x, 4.0f);
 
     Particle nan = make(el::Water, {std::nanf(""), 10}, {});
-    apply_border(nan, kWorld, kBorderOpWrap, false);
+    apply_border(nan, kWorld, kBorderWrap, false);
     EXPECT_TRUE(std::isnan(nan.position.x));
 }
 
 TEST_F(Border, VoidAndSettingsMapping) {
     Particle p = make(el::Sand, {-50, 900}, {3, 4});
-    apply_border(p, kWorld, kBorderOpNone, true);
+    apply_border(p, kWorld, kBorderVoid, true);
     EXPECT_EQ(p.position, (Vec2{-50, 900}));
 
     settings().border_mode = kBorderWall;

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "controls/brush.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

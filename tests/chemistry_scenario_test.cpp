@@ -5,12 +5,12 @@
 
 #include "chemistry_test_support.h"
 #include "core/random.h"
-#include "core/simulation.h"
-#include "material_reactions/material_reactions.h"
-#include "reactions/chemistry.h"
-#include "reactions/reaction_engine.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/step.h"
+#include "simulation/simulation.h"
+#include "chemistry/material_reactions.h"
+#include "chemistry/chemistry.h"
+#include "chemistry/reaction_engine.h"
+#include "physics/gravity.h"
+#include "simulation/step.h"
 
 namespace graincove {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(GridChemistry, TriplePassJoinsParticlesWithin18Units) {
     sim.add(make(el::Quartz, 22, {200, 119}));
     sim.add(make(el::Sand, 22, {219, 100}));
     build();
-    react_triples(sim);
+    react_triples(chemistry_scene(sim));
     EXPECT_EQ(sim.particles[0].element, el::Granite);
     EXPECT_TRUE(sim.particles[1].expired && sim.particles[2].expired);
     for (int i = 3; i < 6; ++i) EXPECT_FALSE(sim.particles[i].expired);
@@ -85,7 +85,7 @@ TEST_F(GridChemistry, TriplePassReachesAcrossTheWrappedSeam) {
     sim.add(make(el::Clay, 22, {316, 100}));  // 6 units away through the seam
     sim.add(make(el::Sand, 22, {2, 110}));
     build();
-    react_triples(sim);
+    react_triples(chemistry_scene(sim));
     EXPECT_EQ(sim.particles[0].element, el::Granite);
 }
 
@@ -164,7 +164,7 @@ TEST_F(GridChemistry, TriplePassMatchesThePlainAlgorithm) {
         for (const Particle& p : sim.particles) pool_before.push_back(p.element);
         reference_triple_pass(expected);
         build();
-        react_triples(sim);
+        react_triples(chemistry_scene(sim));
         int changed = 0;
         for (int i = 0; i < n; ++i) {
             const Particle& got = sim.particles[i];
@@ -185,12 +185,12 @@ TEST_F(GridChemistry, ReactionsStageRunsTriplesOnlyWhenTheirElementsArePresent) 
     sim.add(make(el::Water, 22, {106, 100}));
     build();
     const std::uint64_t generation = sim.grid.generation();
-    chemistry_reactions_stage(sim);
+    chemistry_reactions_stage(chemistry_scene(sim));
     EXPECT_EQ(sim.grid.generation(), generation);  // nothing to do: no rebuild
 
     sim.add(make(el::Quartz, 22, {100, 110}));
     sim.add(make(el::Clay, 22, {110, 110}));
-    chemistry_reactions_stage(sim);
+    chemistry_reactions_stage(chemistry_scene(sim));
     EXPECT_EQ(sim.particles[2].element, el::Granite);
 }
 
@@ -217,7 +217,7 @@ TEST_F(GridChemistry, WetSoilCarbonAndSaltWaterMakeOrganicMatter) {
         sim.add(make(el::Carbon, 20, {100 + c.carbon_distance, 100}));
         sim.add(make(el::SaltWater, c.salt_water_temperature, {100, 108}));
         build();
-        wet_soil_organics(sim);
+        wet_soil_organics(chemistry_scene(sim));
         for (const Particle& p : sim.particles) {
             EXPECT_EQ(p.element == el::OrganicMatter, c.forms) << element_name(c.soil) << " " << c.wetness;
         }
@@ -234,7 +234,7 @@ TEST_F(GridChemistry, BacteriaBesideWaterMultiplyAndCoolIt) {
     int steps = 0;
     while (sim.count() == 3 && steps < 2000) {
         build();
-        life_chemistry(sim);
+        life_chemistry(chemistry_scene(sim));
         ++steps;
     }
     ASSERT_EQ(sim.count(), 4u) << "no division in 2000 steps at 2 % per step";
@@ -257,7 +257,7 @@ TEST_F(StepChemistry, SpawnedProductsStayInsideTheWalls) {
     Particle host = make(el::Stone, 22, {4, 4});
     host.carried = {el::Water, el::Water, el::Water, el::Water};
     sim.add(host);
-    spawn_pending_products(sim);
+    spawn_pending_products(chemistry_scene(sim));
     ASSERT_EQ(sim.count(), 5u);
     for (const Particle& p : sim.particles) {
         EXPECT_GE(p.position.x, p.radius - 1e-4f);

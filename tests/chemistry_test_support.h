@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove::testing {
 

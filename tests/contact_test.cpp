@@ -7,6 +7,8 @@
 
 #include "solver/bonds.h"
 #include "solver/contact.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 
@@ -226,7 +228,7 @@ TEST_F(ContactTest, NanPositionsDoNotSpread) {
     const std::function<void(std::vector<Particle>&)> passes[] = {
         [&](std::vector<Particle>& ps) { grid.build(ps, ctx.world, false); contact_pass(ps, grid, ctx); },
         [&](std::vector<Particle>& ps) { relax_pass(ps, grid, ctx, 0.5f); },
-        [&](std::vector<Particle>& ps) { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, 2); },
+        [&](std::vector<Particle>& ps) { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, interaction_options(settings())); },
         [&](std::vector<Particle>& ps) { structure_pass(ps, grid, ctx, 0.342f); },
         [&](std::vector<Particle>& ps) { bonding_pass(ps, grid, ctx); },
         [&](std::vector<Particle>& ps) { build_identity_map(ps, map); bond_pass(ps, map, ctx, 0.342f); },

@@ -4,16 +4,24 @@
 #include <limits>
 #include <random>
 
-#include "core/grid.h"
+#include "core/create.h"
+#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/element_traits.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/stages.h"
+#include "elements/element.h"
+#include "elements/traits.h"
+#include "physics/gravity.h"
+#include "solver/density_swap.h"
 
 namespace graincove {
 namespace {
+
+// What the density swap takes from a step.
+struct SwapParams {
+    PairContext pair;
+    std::uint32_t gravity_mode = 0;
+    Vec2 radial_centre;
+};
 
 class DensitySwap : public ::testing::Test {
 protected:
@@ -21,7 +29,7 @@ protected:
         reset_process_state();
         reset_random();
         particles.clear();
-        params = StepParams{};
+        params = SwapParams{};
         params.gravity_mode = kGravityNegative;
         params.pair = {Rect{0.0f, 0.0f, 320.0f, 240.0f}, 1.0f, false};
         params.radial_centre = params.pair.world.centre();
@@ -35,7 +43,7 @@ protected:
     // particle `a` has left `from`; returns the number of passes, or 0.
     int passes_until_moved(std::size_t a, Vec2 from, int limit = 60) {
         for (int k = 1; k <= limit; ++k) {
-            density_swap_pass(particles, grid, params);
+            density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
             if (!(particles[a].position == from)) return k;
         }
         return 0;
@@ -43,7 +51,7 @@ protected:
 
     std::vector<Particle> particles;
     SpatialGrid grid;
-    StepParams params;
+    SwapParams params;
 };
 
 TEST_F(DensitySwap, HeavierSinksThroughLighterAlongGravity) {
@@ -99,7 +107,7 @@ TEST_F(DensitySwap, ChanceComesFromTheHashOfBothIdentities) {
     int predicted = 0;
     for (int k = 1; k <= 60 && predicted == 0; ++k) {
         const std::uint64_t generation = grid.generation() + static_cast<std::uint64_t>(k);
-        const std::uint64_t h = splitmix64_finalise(generation + ((ida * 31u) ^ idb) * 0x9E3779B97F4A7C15ull);
+        const std::uint64_t h = splitmix64_mix(generation + ((ida * 31u) ^ idb) * kGolden64);
         if (h % 10000u < 2200u) predicted = k;
     }
     ASSERT_GT(predicted, 0);
@@ -116,7 +124,7 @@ TEST_F(DensitySwap, SoftSolidsSwapRarely) {
             particles.clear();
             particles.push_back(make(el::Sand, {160.0f, 120.0f}));
             particles.push_back(make(el::Water, {160.0f, 128.0f}, kind == 0 ? 22.0f : -20.0f));
-            density_swap_pass(particles, grid, params);
+            density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
             const bool moved = !(particles[0].position == Vec2{160.0f, 120.0f});
             (kind == 0 ? hard : soft) += moved ? 1 : 0;
         }
@@ -131,7 +139,7 @@ TEST_F(DensitySwap, SoftSolidsSwapRarely) {
 // of the pass lies in the cells around the probe (a swapped particle is
 // still looked for where it was sorted in). Nearest wins; the first of
 // equals.
-void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, const StepParams& params) {
+void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, const SwapParams& params) {
     const int columns = static_cast<int>(std::ceil(params.pair.world.w / 16.0f));
     const int rows = static_cast<int>(std::ceil(params.pair.world.h / 16.0f));
     const auto cell = [&](float v, int period) {
@@ -180,7 +188,7 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
         if (best == ps.size()) continue;
         Particle& pb = ps[best];
         if (!(pb.mass + (soft(pb) ? 0.0001f : 0.015f) < pa.mass)) continue;
-        const std::uint64_t h = splitmix64_finalise(generation + ((pa.id * 31u) ^ pb.id) * 0x9E3779B97F4A7C15ull);
+        const std::uint64_t h = splitmix64_mix(generation + ((pa.id * 31u) ^ pb.id) * kGolden64);
         if (h % 10000u >= ((soft(pa) || soft(pb)) ? 400u : 2200u)) continue;
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
@@ -212,7 +220,7 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
             }
             std::vector<Particle> plain = particles;
             for (int pass = 0; pass < 3; ++pass) {
-                density_swap_pass(particles, grid, params);
+                density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
                 plain_density_swap(plain, grid.generation(), params);
             }
             int swapped = 0;
@@ -234,7 +242,7 @@ TEST_F(DensitySwap, CrowdedSpotStillSwaps) {
         particles.push_back(make(i % 2 == 0 ? el::Sand : el::Water, {317.0f, 237.0f}));
     }
     particles.push_back(make(el::Sand, {317.0f, 229.0f}));  // one grain above the pile
-    density_swap_pass(particles, grid, params);
+    density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
     int moved = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
         moved += particles[i].velocity.x != static_cast<float>(i) + 1.0f ? 1 : 0;

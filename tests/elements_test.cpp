@@ -6,10 +6,11 @@
 #include <set>
 #include <string>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "physics/palette.h"
+#include "elements/element.h"
+#include "controls/palette.h"
 
 namespace graincove {
 namespace {

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver/pair_sweep.h"
 #include "solver_test_util.h"
@@ -228,10 +230,10 @@ TEST_F(GridTest, RecordPretestsChangeNoResult) {
             {"interactions",
              [&](std::vector<Particle>& ps, SpatialGrid&) {
                  SpatialGrid own;  // the pass builds its grid itself
-                 interaction_pass(ps, own, ctx, 1.0f / 30.0f, 1, 1);
+                 interaction_pass(ps, own, ctx, 1.0f / 30.0f, 1, interaction_options(settings()));
              },
              [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) {
-                 interact_pair(ps, i, j, ctx, 1.0f / 30.0f);
+                 interact_pair(ps, i, j, ctx, 1.0f / 30.0f, interaction_options(settings()));
              }},
         };
         for (const Pass& pass : passes) {

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/heat.h"
+#include "elements/element.h"
+#include "physics/heat.h"
 
 namespace graincove {
 namespace {

@@ -2,8 +2,10 @@
 
 #include <vector>
 
-#include "core/grid.h"
-#include "simulation_loop/heat.h"
+#include "solver/grid.h"
+#include "physics/heat.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 
@@ -47,7 +49,7 @@ TEST_F(InteractionsTest, ColdFarPairsExchangeHeatOnly) {
         Particle expect_a = before[0];
         Particle expect_b = before[1];
         if (c.heat) conduct(expect_a, expect_b, kScale);
-        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
         for (int k = 0; k < 2; ++k) {
             EXPECT_EQ(ps[k].position, before[k].position) << c.sums;
             EXPECT_EQ(ps[k].velocity, before[k].velocity) << c.sums;
@@ -71,7 +73,7 @@ TEST_F(InteractionsTest, LiquidCohesionPullsBetweenItsLimits) {
     const float c = contact_distance(water, water);
     for (const Case& k : cases) {
         std::vector<Particle> ps = pair_at(water, water, k.contacts * c);
-        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
         const float vn = testing::normal_speed(ps[0], ps[1], ctx);
         if (k.sign == 0) {
             EXPECT_EQ(vn, 0.0f) << k.contacts;
@@ -82,7 +84,7 @@ TEST_F(InteractionsTest, LiquidCohesionPullsBetweenItsLimits) {
     // Cohesion alone at 1.42 C: the push is the pressure term, less the
     // liquid viscosity's share of it (20 per second).
     std::vector<Particle> ps = pair_at(water, water, 1.42f * c);
-    interact_pair(ps, 0, 1, ctx, kScale);
+    interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
     const float pressure_only = kScale * 105.0f * (1.72f - 1.42f) / 1.72f * 2.0f * inverse_mass(water.mass);
     EXPECT_NEAR(testing::normal_speed(ps[0], ps[1], ctx), pressure_only * (1.0f - 20.0f * kScale), 1e-4f);
 }
@@ -92,7 +94,7 @@ TEST_F(InteractionsTest, ExpiredParticlesTakePartInNothing) {
         std::vector<Particle> ps = pair_at(at_rest(el::Water, 0, 0, 10.0f), at_rest(el::Water, 0, 0, 30.0f), 4.0f);
         ps[expired].expired = 1;
         const std::vector<Particle> before = ps;
-        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
         for (int k = 0; k < 2; ++k) {
             EXPECT_EQ(ps[k].position, before[k].position);
             EXPECT_EQ(ps[k].velocity, before[k].velocity);
@@ -116,7 +118,7 @@ TEST_F(InteractionsTest, HotSolidsPushApartWithinThePressureReach) {
         const Particle sand = at_rest(el::Sand, 0, 0, k.temperature);
         ASSERT_EQ(stone.state, MatterState::Solid);
         std::vector<Particle> ps = pair_at(stone, sand, k.contacts * contact_distance(stone, sand));
-        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
         const float vn = testing::normal_speed(ps[0], ps[1], ctx);
         if (k.pushed) {
             EXPECT_GT(vn, 0.0f) << k.temperature << " at " << k.contacts;
@@ -134,12 +136,12 @@ TEST_F(InteractionsTest, FluidsRepelInTheNearField) {
     const Particle oil = at_rest(el::Oil, 0, 0);
     const float c = contact_distance(water, oil);
     std::vector<Particle> ps = pair_at(water, oil, 0.9f * c);
-    interact_pair(ps, 0, 1, ctx, kScale);
+    interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
     EXPECT_NEAR(testing::distance(ps[0], ps[1], ctx), c, 1e-4f);
     EXPECT_GT(testing::normal_speed(ps[0], ps[1], ctx), 0.0f);
 
     ps = pair_at(water, oil, 1.9f * c);
-    interact_pair(ps, 0, 1, ctx, kScale);
+    interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
     EXPECT_EQ(testing::normal_speed(ps[0], ps[1], ctx), 0.0f);
 }
 
@@ -151,7 +153,7 @@ TEST_F(InteractionsTest, SolidBondSettingScalesSolidCohesion) {
     auto pull = [&](std::uint32_t setting) {
         settings().solid_bonds = setting;
         std::vector<Particle> ps = pair_at(iron, iron, 1.3f * c);
-        interact_pair(ps, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
         return -testing::normal_speed(ps[0], ps[1], ctx);
     };
     const float medium = pull(2);
@@ -178,7 +180,7 @@ TEST_F(InteractionsTest, PassRunsTheEffectiveIterations) {
         std::vector<Particle> ps = pair_at(at_rest(el::Oil, 0, 0), at_rest(el::Oil, 0, 0), 4.0f);
         const std::uint64_t generation_before = 0;
         SpatialGrid grid;
-        interaction_pass(ps, grid, ctx, 1.0f / 60.0f, iterations, 1);
+        interaction_pass(ps, grid, ctx, 1.0f / 60.0f, iterations, interaction_options(settings()));
         EXPECT_EQ(grid.generation(), generation_before + iterations);
         if (iterations == 0) {
             EXPECT_EQ(ps[1].position.x, 504.0f);
@@ -220,7 +222,7 @@ TEST_F(InteractionsTest, OnlyColdSolidsCollideElastically) {
             ps[1].velocity = {-30.0f, 0.0f};
             PairContext c2 = ctx;
             c2.restitution = elastic ? 1.0f : 0.0f;
-            interact_pair(ps, 0, 1, c2, kScale);
+            interact_pair(ps, 0, 1, c2, kScale, interaction_options(settings()));
             results[elastic] = ps;
         }
         const bool differs = results[0][0].velocity != results[1][0].velocity;
@@ -239,8 +241,8 @@ TEST_F(InteractionsTest, LiquidsAreViscousGasesAreNot) {
         std::vector<Particle> still = ps;
         ps[0].velocity = {-20.0f, 0.0f};
         ps[1].velocity = {20.0f, 0.0f};
-        interact_pair(ps, 0, 1, ctx, kScale);
-        interact_pair(still, 0, 1, ctx, kScale);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
+        interact_pair(still, 0, 1, ctx, kScale, interaction_options(settings()));
         // What the other forces gave the pair at rest, removed:
         const float pushed = testing::normal_speed(ps[0], ps[1], ctx) - testing::normal_speed(still[0], still[1], ctx);
         if (damped) {

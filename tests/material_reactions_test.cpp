@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "chemistry_test_support.h"
-#include "core/simulation.h"
-#include "material_reactions/material_reactions.h"
-#include "reactions/chemistry.h"
-#include "reactions/reaction_engine.h"
+#include "simulation/simulation.h"
+#include "chemistry/material_reactions.h"
+#include "chemistry/chemistry.h"
+#include "chemistry/reaction_engine.h"
 
 namespace graincove {
 namespace {
@@ -413,7 +413,7 @@ TEST_F(ChemistryTest, BacteriaDieOutsideTheirTemperatureWindow) {
     const float temperatures[] = {-0.5f, 0.0f, 25.0f, 50.0f, 50.5f};
     const bool dies[] = {true, false, false, false, true};
     for (float t : temperatures) sim.add(make(el::Bacteria, t));
-    life_chemistry(sim);
+    life_chemistry(chemistry_scene(sim));
     ASSERT_EQ(sim.count(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(sim.particles[i].expired != 0, dies[i]) << temperatures[i];
 }
@@ -423,7 +423,7 @@ TEST_F(ChemistryTest, WarmOrganicMatterRarelyComesAlive) {
     for (int i = 0; i < 100000; ++i) sim.add(make(el::OrganicMatter, i % 2 == 0 ? 30.0f : 29.0f));
     int alive = 0;
     for (int step = 0; step < 10; ++step) {
-        life_chemistry(sim);
+        life_chemistry(chemistry_scene(sim));
         alive = 0;
         for (const Particle& p : sim.particles) {
             if (p.element == el::Bacteria) {

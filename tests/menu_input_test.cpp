@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/view.h"
+#include "controls/layout.h"
 #include "controls/menu_input.h"
 #include "controls/menu_model.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

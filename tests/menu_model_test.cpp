@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/view.h"
+#include "controls/layout.h"
 #include "controls/menu_model.h"
 #include "core/random.h"
 #include "core/settings.h"

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
+#include "elements/element.h"
+#include "core/identity_map.h"
+#include "physics/gravity.h"
+#include "physics/particle_gravity.h"
 
 namespace graincove {
 namespace {
@@ -26,7 +29,7 @@ protected:
         particles.push_back(create_particle(e, at.x, at.y, 22.0f));
         return particles.back();
     }
-    void compute(float dt = kDt) { compute_particle_gravity(particles, kWorld, dt, nullptr, tree); }
+    void compute(float dt = kDt) { compute_particle_gravity(particles, kWorld, dt, settings().particle_gravity, settings().solver_quality, nullptr, tree); }
 
     std::vector<Particle> particles;
     GravityTree tree;
@@ -182,12 +185,12 @@ TEST_F(ParticleGravity, BondedPiecesAccelerateAsOne) {
     IdentityMap map;
     map.assign(particles);
 
-    compute_particle_gravity(particles, kWorld, kDt, nullptr, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, nullptr, tree);
     const Vec2 free_a = particles[0].particle_gravity_accel;
     const Vec2 free_b = particles[1].particle_gravity_accel;
     ASSERT_GT((free_a - free_b).length(), 1e-3f);  // unequal pulls without the map
 
-    compute_particle_gravity(particles, kWorld, kDt, &map, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, &map, tree);
     const Vec2 mean = (free_a * particles[0].gravity_mass + free_b * particles[1].gravity_mass) /
                       (particles[0].gravity_mass + particles[1].gravity_mass);
     EXPECT_NEAR(particles[0].particle_gravity_accel.x, mean.x, 1e-4f);
@@ -198,7 +201,7 @@ TEST_F(ParticleGravity, BondedPiecesAccelerateAsOne) {
     // A bond whose partner melted no longer joins them.
     particles[1].temperature = 300.0f;
     particles[1].state = state_for(el::Iron, 300.0f);
-    compute_particle_gravity(particles, kWorld, kDt, &map, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, &map, tree);
     EXPECT_NE(particles[0].particle_gravity_accel, particles[1].particle_gravity_accel);
 }
 

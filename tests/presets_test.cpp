@@ -5,11 +5,12 @@
 #include <map>
 #include <vector>
 
-#include "app/view.h"
+#include "controls/layout.h"
 #include "controls/presets.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/stages.h"
+#include "elements/element.h"
+#include "physics/pressure.h"
 
 namespace graincove {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/quality.h"
+#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
 

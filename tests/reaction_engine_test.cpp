@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "chemistry_test_support.h"
-#include "core/simulation.h"
-#include "reactions/chemistry.h"
-#include "reactions/reaction_engine.h"
+#include "simulation/simulation.h"
+#include "chemistry/chemistry.h"
+#include "chemistry/reaction_engine.h"
 
 namespace graincove {
 namespace {
@@ -381,7 +381,7 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
     EXPECT_FLOAT_EQ(brine.carried_temperature[1], 30.0f);
 
     sim.add(brine);
-    EXPECT_EQ(spawn_pending_products(sim), 2);
+    EXPECT_EQ(spawn_pending_products(chemistry_scene(sim)), 2);
     ASSERT_EQ(sim.count(), 3u);
     EXPECT_EQ(sim.particles[0].carried[0], kNoElement);
     EXPECT_EQ(sim.particles[1].element, el::Hydrogen);
@@ -395,13 +395,13 @@ TEST_F(ChemistryTest, BrineQueuesProductsThatSpawnBesideIt) {
         EXPECT_FLOAT_EQ(p.temperature, 30.0f);
         EXPECT_NE(p.id, sim.particles[0].id);
     }
-    EXPECT_EQ(spawn_pending_products(sim), 0);  // slots were emptied
+    EXPECT_EQ(spawn_pending_products(chemistry_scene(sim)), 0);  // slots were emptied
 
     // A reaction inside the simulation after a scan is seen by the next one.
     sim.add(make(el::Brine, 30, {200, 100}));
     sim.particles.back().age = 600;
     ASSERT_TRUE(react_single(sim.particles.back()));
-    EXPECT_EQ(spawn_pending_products(sim), 2);
+    EXPECT_EQ(spawn_pending_products(chemistry_scene(sim)), 2);
     EXPECT_EQ(sim.count(), 6u);
 }
 
@@ -432,7 +432,7 @@ TEST_F(ChemistryTest, AStepSpawnsAtMost512Products) {
         host.carried = {el::Water, el::Water, el::Water, el::Water};
         sim.add(host);
     }
-    EXPECT_EQ(spawn_pending_products(sim), 512);
+    EXPECT_EQ(spawn_pending_products(chemistry_scene(sim)), 512);
     EXPECT_EQ(sim.count(), 712u);
     for (int i = 0; i < 200; ++i) {
         for (Element e : sim.particles[i].carried) EXPECT_EQ(e, kNoElement);
@@ -450,7 +450,7 @@ TEST_F(ChemistryTest, SulfurAndWaterVapourProducts) {
     EXPECT_FLOAT_EQ(h2s.temperature, 500.0f);
     EXPECT_EQ(oxygen.element, el::Water);
     sim.add(h2s);
-    spawn_pending_products(sim);
+    spawn_pending_products(chemistry_scene(sim));
     ASSERT_EQ(sim.count(), 3u);
     EXPECT_EQ(sim.particles[1].element, el::SulfurVapor);
     EXPECT_EQ(sim.particles[1].state, MatterState::Vapour);

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "chemistry_test_support.h"
-#include "reactions/reaction_engine.h"
-#include "reactions/reaction_table.h"
+#include "chemistry/reaction_engine.h"
+#include "chemistry/reaction_table.h"
+#include "core/create.h"
 
 namespace graincove {
 namespace {

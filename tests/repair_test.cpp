@@ -4,11 +4,12 @@
 #include <functional>
 #include <limits>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/repair.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/create.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 
@@ -58,7 +60,7 @@ TEST(SolverAllocation, PassesAllocateNothingInSteadyState) {
             [&] { grid.build(ps, ctx.world, ctx.wrap); contact_pass(ps, grid, ctx); },
             [&] { relax_pass(ps, grid, ctx, 0.5f); },
             [&] { structure_pass(ps, grid, ctx, 0.342f); },
-            [&] { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, 1); },
+            [&] { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, interaction_options(settings())); },
             [&] { bonding_pass(ps, grid, ctx); },
             [&] { build_identity_map(ps, map); validate_bonds(ps, map); bond_pass(ps, map, ctx, 0.342f); },
         };

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/create.h"
 #include "core/particle.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "solver/pair_math.h"
 
 namespace graincove::testing {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
-#include "app/quality.h"
+#include "core/create.h"
+#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
+#include "physics/gravity.h"
 
 namespace graincove {
 namespace {

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/quality.h"
+#include "core/create.h"
+#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/step.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
+#include "physics/gravity.h"
+#include "simulation/step.h"
 #include "solver/contact.h"
 
 namespace graincove {

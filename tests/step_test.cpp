@@ -4,13 +4,16 @@
 #include <cstring>
 #include <limits>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/stages.h"
-#include "simulation_loop/step.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
+#include "physics/blocked_velocity.h"
+#include "physics/border.h"
+#include "physics/gravity.h"
+#include "simulation/stages.h"
+#include "simulation/step.h"
 #include "solver/contact.h"
 
 namespace graincove {
@@ -240,7 +243,7 @@ TEST_F(Step, IntegrateDragAndLevels) {
 // and recorded positions included.
 TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
     const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Neutron, el::Fire, el::Coal, el::Ice};
-    for (const std::uint32_t border : {kBorderOpWrap, kBorderOpWall}) {
+    for (const std::uint32_t border : {kBorderWrap, kBorderWall}) {
         std::vector<Particle> start;
         for (int i = 0; i < 240; ++i) {
             const float t = i % 5 == 0 ? 700.0f : (i % 7 == 0 ? -20.0f : 22.0f);
@@ -253,9 +256,9 @@ TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
         }
         StepParams params;
         params.dt = params.substep_dt = kDt;
-        params.pair = {Rect{0.0f, 0.0f, 280.0f, 180.0f}, 0.0f, border == kBorderOpWrap};
+        params.pair = {Rect{0.0f, 0.0f, 280.0f, 180.0f}, 0.0f, border == kBorderWrap};
         params.radial_centre = params.pair.world.centre();
-        params.border_op = border;
+        params.border = {params.pair.world, border, false};
         params.gravity_mode = kGravityPositive;
         params.density_drag = true;
 

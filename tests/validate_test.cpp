@@ -4,10 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/validate.h"
-#include "physics/elements.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
 
 namespace graincove {
 namespace {

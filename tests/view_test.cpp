@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "app/view.h"
+#include "controls/layout.h"
 #include "core/settings.h"
+#include "simulation/step.h"
 
 namespace graincove {
 namespace {

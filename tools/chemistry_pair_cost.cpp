@@ -19,12 +19,13 @@
 #include <ctime>
 #include <vector>
 
+#include "core/create.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "physics/elements.h"
-#include "reactions/chemistry.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/step.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
+#include "chemistry/chemistry.h"
+#include "physics/gravity.h"
+#include "simulation/step.h"
 #include "solver/contact.h"
 #include "solver/interactions.h"
 
@@ -98,7 +99,7 @@ void measure(const char* name, int count, int settle, Pick pick) {
     for (int block = 0; block < 5; ++block) {
         Simulation copy = sim;
         const double t = cpu_ms();
-        interaction_pass(copy.particles, copy.grid, ctx, substep_dt, 2, 2);
+        interaction_pass(copy.particles, copy.grid, ctx, substep_dt, 2, interaction_options(settings()));
         pass_ms = std::min(pass_ms, (cpu_ms() - t) / 2.0);
     }
 

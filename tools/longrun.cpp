@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/bench_scenes.h"
-#include "app/quality.h"
-#include "app/view.h"
+#include "simulation/scenes.h"
+#include "simulation/quality.h"
+#include "controls/layout.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "core/validate.h"
+#include "simulation/simulation.h"
+#include "simulation/simulation.h"
 #include "counting_new.h"
 
 using namespace graincove;

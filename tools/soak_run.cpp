@@ -9,17 +9,18 @@
 #include <random>
 #include <sstream>
 
-#include "app/quality.h"
-#include "app/view.h"
+#include "core/create.h"
+#include "simulation/quality.h"
+#include "controls/layout.h"
 #include "controls/brush.h"
 #include "controls/menu_model.h"
 #include "controls/presets.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "core/validate.h"
-#include "physics/elements.h"
-#include "physics/palette.h"
+#include "simulation/simulation.h"
+#include "simulation/simulation.h"
+#include "elements/element.h"
+#include "controls/palette.h"
 
 namespace graincove::soak {
 

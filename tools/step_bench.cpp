@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "app/bench_scenes.h"
-#include "app/quality.h"
+#include "simulation/scenes.h"
+#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "core/simulation.h"
-#include "simulation_loop/gravity.h"
-#include "simulation_loop/step.h"
+#include "simulation/simulation.h"
+#include "physics/particle_gravity.h"
+#include "simulation/step.h"
 
 using namespace graincove;
 
@@ -73,7 +73,8 @@ void run(std::size_t n, const Options& o) {
         for (int r = 0; r < o.repeat; ++r) {
             const auto t0 = Clock::now();
             for (int k = 0; k < o.steps; ++k) {
-                compute_particle_gravity(sim.particles, sim.world, 1.0f / 60.0f, nullptr, sim.gravity_tree);
+                compute_particle_gravity(sim.particles, sim.world, 1.0f / 60.0f, settings().particle_gravity,
+                                         settings().solver_quality, nullptr, sim.gravity_tree);
             }
             best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / o.steps);
         }

@@ -15,13 +15,14 @@
 
 #include "app/bench_config.h"
 #include "app/benchmark.h"
-#include "app/quality.h"
+#include "simulation/quality.h"
 #include "app/view.h"
+#include "controls/layout.h"
 #include "controls/brush.h"
 #include "controls/menu_input.h"
 #include "controls/menus_draw.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "platform/assets.h"
 #include "rendering/hud.h"
 
@@ -124,8 +125,9 @@ std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in)
 // --- Statistics panel and HUD ------------------------------------------------------
 void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
     const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
-    draw_particle_statistics(particle);
-    draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode);
+    draw_particle_statistics(particle, in.ui_scale);
+    draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
+             in.ui_scale);
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------

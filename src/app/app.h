@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "controls/menu_state.h"
-#include "core/simulation.h"
+#include "simulation/simulation.h"
 #include "core/vec2.h"
 #include "platform/platform.h"
 #include "rendering/renderer.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/bench_scenes.h"
+#include "simulation/scenes.h"
 
 namespace graincove {
 

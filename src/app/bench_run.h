@@ -13,7 +13,7 @@
 #include "app/bench_config.h"
 #include "core/rect.h"
 #include "core/settings.h"
-#include "core/simulation.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 

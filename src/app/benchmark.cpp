@@ -5,10 +5,11 @@
 
 #include "app/app.h"
 #include "app/bench_run.h"
-#include "app/quality.h"
+#include "simulation/quality.h"
 #include "app/view.h"
+#include "controls/layout.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "platform/platform.h"
 #include "rendering/hud.h"
 
@@ -27,7 +28,7 @@ void draw_benchmark_frame(Renderer& renderer, const Simulation& simulation, cons
     draw_simulation_area(world, simulation.count());
     renderer.draw_particles(simulation.particles, false, world, {s.canvas_width * 0.5f, s.canvas_height * 0.5f},
                             1.0f, 0);
-    draw_hud(simulation.count(), step_ms, kNoElement, 0);
+    draw_hud(simulation.count(), step_ms, kNoElement, 0, current_ui_scale());
 }
 
 void reset_stage_timers() {

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/create.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "solver/contact.h"
 
 namespace graincove {

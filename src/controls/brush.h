@@ -10,7 +10,7 @@
 #include "core/particle.h"
 #include "core/rect.h"
 #include "core/vec2.h"
-#include "physics/palette.h"
+#include "controls/palette.h"
 
 namespace graincove {
 

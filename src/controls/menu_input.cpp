@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/view.h"
+#include "controls/layout.h"
 #include "controls/menu_model.h"
 #include "controls/presets.h"
 #include "core/settings.h"
-#include "physics/palette.h"
+#include "controls/palette.h"
 
 namespace graincove {
 

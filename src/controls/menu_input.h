@@ -8,7 +8,7 @@
 
 #include "controls/menu_state.h"
 #include "core/rect.h"
-#include "core/simulation.h"
+#include "simulation/simulation.h"
 #include "core/vec2.h"
 
 namespace graincove {

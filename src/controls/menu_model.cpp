@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/settings.h"
-#include "physics/palette.h"
+#include "controls/palette.h"
 
 namespace graincove {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "physics/palette.h"
+#include "controls/palette.h"
 
 namespace graincove {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/view.h"
+#include "controls/layout.h"
 #include "controls/brush.h"
 #include "controls/menu_model.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "physics/palette.h"
+#include "elements/element.h"
+#include "controls/palette.h"
 
 namespace graincove {
 

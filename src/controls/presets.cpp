@@ -5,11 +5,12 @@
 #include <cmath>
 #include <utility>
 
-#include "app/view.h"
+#include "controls/layout.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
-#include "simulation_loop/gravity.h"
+#include "elements/element.h"
+#include "physics/particle_gravity.h"
 
 namespace graincove {
 
@@ -109,7 +110,8 @@ auto ring_distance(float L, std::size_t n) {
 
 // Circular orbits about the centre from one evaluation of particle gravity.
 void set_orbit_velocities(Simulation& sim, Vec2 centre, const Rect& world) {
-    compute_particle_gravity(sim.particles, world, kStepDtForOrbits, nullptr, sim.gravity_tree);
+    compute_particle_gravity(sim.particles, world, kStepDtForOrbits, settings().particle_gravity, settings().solver_quality,
+                             nullptr, sim.gravity_tree);
     for (Particle& p : sim.particles) {
         p.velocity = {};
         if (p.element == el::Stardust) continue;

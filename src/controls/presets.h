@@ -9,7 +9,7 @@
 
 #include "controls/menu_state.h"
 #include "core/particle.h"
-#include "core/simulation.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 

@@ -8,15 +8,10 @@
 #include <cstdint>
 
 #include "core/vec2.h"
+#include "elements/element.h"
+#include "elements/traits.h"
 
 namespace graincove {
-
-/// Element code 0..89; 90 means "no element" (empty slots, tool entries).
-using Element = std::uint8_t;
-inline constexpr Element kNoElement = 90;
-inline constexpr int kElementCount = 90;
-
-enum class MatterState : std::uint8_t { Solid = 0, Molten = 1, Vapour = 2 };
 
 /// One bond slot: partner identity (0 = empty) and the distance at which the
 /// bond was made, canvas units.
@@ -78,6 +73,23 @@ struct alignas(64) Particle {
 
 static_assert(sizeof(Particle) == 256, "Particle layout: 64 hot bytes, 64 chemistry bytes, 128 bond bytes");
 static_assert(offsetof(Particle, pressure) == 64, "hot fields must fill exactly the first cache line");
+
+/// Work a grid build (or any walk) does on each particle just before reading it, in array
+/// order: a per-particle pass that must run right before a build (the
+/// border operation) shares the build's walk instead of making its own.
+struct ParticleHook {
+    void (*apply)(const void* context, Particle& p) = nullptr;
+    const void* context = nullptr;
+};
+
+inline bool is_solid(const Particle& p) { return p.state == MatterState::Solid; }
+inline bool is_vapour(const Particle& p) { return p.state == MatterState::Vapour; }
+/// Rigid element in state Solid (the particles that bond).
+inline bool is_rigid_solid(const Particle& p) { return is_solid(p) && traits(p.element).rigid; }
+/// Same rigid element, both Solid.
+inline bool is_bondable_pair(const Particle& a, const Particle& b) {
+    return a.element == b.element && is_solid(a) && is_solid(b) && traits(a.element).rigid;
+}
 
 /// Walks over the array read one 256-byte record per particle: at that
 /// stride the hardware prefetcher stops at every page boundary, so a pass

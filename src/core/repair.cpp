@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 

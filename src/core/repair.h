@@ -3,6 +3,7 @@
 // fuzzer, a hand-made record, a future file reader). Records made by
 // `create_particle` and kept by the step pass through unchanged.
 
+#include "core/create.h"
 #include "core/particle.h"
 
 namespace graincove {

@@ -1,7 +1,5 @@
 #include "core/settings.h"
 
-#include "physics/elements.h"
-
 namespace graincove {
 
 namespace {
@@ -20,7 +18,5 @@ void reset_process_state() {
     for (auto& t : g_runtime.stage_timers) t.store(0);
     g_runtime.stage_timing_flag = false;
 }
-
-float temperature_cap(Element e) { return e == el::Stardust ? 200.0f : kTemperatureCeiling; }
 
 }  // namespace graincove

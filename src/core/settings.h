@@ -57,11 +57,6 @@ Runtime& runtime();
 /// For tests and tools that need a fresh process state.
 void reset_process_state();
 
-inline constexpr float kTemperatureFloor = -273.15f;
-inline constexpr float kTemperatureCeiling = 760.0f;
-
-/// 760 degrees for every element, 200 for "Stardust".
-float temperature_cap(Element e);
 
 // --- Canvas resolutions -----------------------------------------------------
 struct CanvasResolution {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 
@@ -67,7 +67,7 @@ std::string check_particle(const Particle& p, std::size_t i, const Rect& world, 
 
 bool bondable(const Particle& p) { return p.state == MatterState::Solid && is_rigid(p.element); }
 
-std::string check_bonds(const std::vector<Particle>& particles,
+std::string check_bonds(std::span<const Particle> particles,
                         const std::unordered_map<std::uint64_t, std::size_t>& index_of) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         const Particle& p = particles[i];
@@ -103,14 +103,12 @@ std::string check_bonds(const std::vector<Particle>& particles,
 
 }  // namespace
 
-std::string validate(const Simulation& simulation) {
-    const std::vector<Particle>& particles = simulation.particles;
+std::string validate_particles(std::span<const Particle> particles, const Rect& world, std::uint32_t border_mode) {
     if (particles.size() > kMaxParticles) return std::to_string(particles.size()) + " particles, more than 1,000,000";
 
-    const std::uint32_t border_mode = settings().border_mode;
     std::size_t photons = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
-        std::string fault = check_particle(particles[i], i, simulation.world, border_mode);
+        std::string fault = check_particle(particles[i], i, world, border_mode);
         if (!fault.empty()) return fault;
         photons += particles[i].element == el::Photon ? 1 : 0;
     }

@@ -1,11 +1,14 @@
 #pragma once
-// Whole-structure check of a Simulation between steps: the invariants every
-// step must leave behind. For tests, the soak run and the fuzz targets; too
-// slow for the frame loop (it sorts every identity).
+// Whole-structure check of the particle array between steps: the invariants
+// every step must leave behind. For tests, the soak run and the fuzz
+// targets; too slow for the frame loop (it maps every identity).
 
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "core/simulation.h"
+#include "core/particle.h"
+#include "core/rect.h"
 
 namespace graincove {
 
@@ -18,11 +21,11 @@ namespace graincove {
 /// - identities non-zero and unique;
 /// - no particle marked expired;
 /// - with a "Wall" border every centre inside `world` (edges included), with
-///   "Void" none outside it (the border mode is read from the settings);
+///   "Void" none outside it (`border_mode`: BorderMode);
 /// - bonds only between Solid particles of the same rigid element, each slot
 ///   naming a present particle other than itself, at most once, with a
 ///   finite positive rest length, and mirrored by that partner with a rest
 ///   length within 0.01.
-std::string validate(const Simulation& simulation);
+std::string validate_particles(std::span<const Particle> particles, const Rect& world, std::uint32_t border_mode);
 
 }  // namespace graincove

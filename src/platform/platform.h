@@ -15,9 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "app/view.h"
-#include "platform/image.h"
 #include "core/vec2.h"
+#include "platform/image.h"
+
+namespace graincove {
+
+/// A rectangle of the window in pixels, top-left origin.
+struct Viewport {
+    std::int32_t x = 0, y = 0, w = 1, h = 1;
+    constexpr bool operator==(const Viewport&) const = default;
+};
+
+}  // namespace graincove
 
 namespace graincove::platform {
 

@@ -11,7 +11,7 @@
 
 #include "core/particle.h"
 #include "core/rect.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 
 namespace graincove {
 

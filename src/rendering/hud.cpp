@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/view.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "platform/platform.h"
 #include "rendering/display.h"
 
@@ -199,8 +198,7 @@ TextSize measure(const std::string& text, std::uint16_t font_size) {
 
 }  // namespace
 
-void draw_particle_statistics(const Particle* hovered) {
-    const float k = current_ui_scale();
+void draw_particle_statistics(const Particle* hovered, float k) {
     const std::uint16_t title_size = ui_font_size(16.0f, k);
     const std::uint16_t row_size = ui_font_size(18.0f, k);
     static const std::string kTitle = "Particle Statistics";
@@ -223,8 +221,7 @@ void draw_particle_statistics(const Particle* hovered) {
     }
 }
 
-void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode) {
-    const float k = current_ui_scale();
+void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k) {
     const std::uint16_t size = ui_font_size(20.0f, k);
     const std::array<std::string, 5> rows =
         hud_rows(particle_count, platform::get_fps(), sim_ms, hovered_element, render_mode);

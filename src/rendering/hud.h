@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "core/vec2.h"
@@ -74,9 +74,10 @@ HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, fl
 // Drawing (needs the window; UI camera current)
 // =============================================================================
 
-/// The "Particle Statistics" panel; drawn also when nothing is hovered.
-void draw_particle_statistics(const Particle* hovered);
-/// The HUD; `hovered_element` 90 when none.
-void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode);
+/// The "Particle Statistics" panel at UI scale `k`; drawn also when nothing
+/// is hovered.
+void draw_particle_statistics(const Particle* hovered, float k);
+/// The HUD at UI scale `k`; `hovered_element` 90 when none.
+void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k);
 
 }  // namespace graincove

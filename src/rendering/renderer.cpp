@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "rendering/display.h"
 #include "rendering/shaders.h"
 

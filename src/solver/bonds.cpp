@@ -144,8 +144,6 @@ inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
 // Identity map
 // =============================================================================
 
-void build_identity_map(std::span<const Particle> particles, IdentityMap& map) { map.assign(particles); }
-
 // =============================================================================
 // Bond creation
 // =============================================================================

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <span>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "core/particle.h"
 #include "solver/contact.h"
-#include "solver/solver_workspace.h"
+#include "core/identity_map.h"
 
 namespace graincove {
 
@@ -19,9 +19,6 @@ inline constexpr float kBondBandHigh = 1.08f;
 inline constexpr float kBondTolerance = 0.01f;
 /// A kept bond breaks beyond this multiple of its rest length.
 inline constexpr float kBondBreakStretch = 1.65f;
-
-/// Rebuilds identity -> index for the current array.
-void build_identity_map(std::span<const Particle> particles, IdentityMap& map);
 
 /// Bonds a bondable pair sitting within 0.84..1.08 of its lattice spacing,
 /// when neither names the other yet and both have a free slot.

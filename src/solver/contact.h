@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "solver/pair_math.h"  // PairContext, effective_radius, contact_distance, ...

@@ -9,10 +9,9 @@
 #include <cassert>
 #include <cmath>
 
-#include "core/settings.h"
-#include "physics/elements.h"
-#include "reactions/chemistry.h"
-#include "simulation_loop/heat.h"
+#include "elements/element.h"
+#include "elements/traits.h"
+#include "physics/heat.h"
 #include "solver/pair_sweep.h"
 
 namespace graincove {
@@ -24,14 +23,6 @@ constexpr float kHotThreshold = 50.0f;
 // relative normal speed. Without it the soft near-field and pressure forces
 // pass energy back and forth for ever and a poured liquid never comes to rest.
 constexpr float kLiquidViscosity = 20.0f;
-
-// The catalogue rows cohesion reads, copied once into one flat table.
-const std::array<ElementProperties, kElementCount> kProperties = [] {
-    std::array<ElementProperties, kElementCount> t{};
-    for (int e = 0; e < kElementCount; ++e) t[e] = properties(static_cast<Element>(e));
-    return t;
-}();
-const ElementProperties& props_of(Element e) { return kProperties[e < kElementCount ? e : 0]; }
 
 // =============================================================================
 // Strength tables
@@ -147,7 +138,7 @@ SolidCohesion solid_cohesion(const Particle& a, const Particle& b) {
 }
 
 float solid_strength(const Particle& p, float setting) {
-    const ElementProperties& props = props_of(p.element);
+    const ElementTraits& props = traits(p.element);
     const float margin = clamped((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
     const bool granular = element_is_granular(p.element);
     const float moisture = granular ? clamped(1.0f - 0.92f * p.level_a, 0.05f, 1.0f) : 1.0f;
@@ -163,7 +154,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
         if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
         const float x = r - 1.42f * contact;
         const float q = clamped(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
-        const float k = (0.6f * props_of(a.element).cohesion + 0.6f * props_of(b.element).cohesion) * 0.5f *
+        const float k = (0.6f * traits(a.element).cohesion + 0.6f * traits(b.element).cohesion) * 0.5f *
                         (1.0f - q);
         const float rate = element_is_watery(a.element) && element_is_watery(b.element) ? 0.025f : 0.06f;
         const float f = rate * k * x;
@@ -193,7 +184,7 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
 /// speed decays at about `kLiquidViscosity` per second.
 void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, float scale) {
     if (a.state != MatterState::Molten || b.state != MatterState::Molten) return;
-    if (!(props_of(a.element).cohesion > 0.0f) || !(props_of(b.element).cohesion > 0.0f)) return;
+    if (!(traits(a.element).cohesion > 0.0f) || !(traits(b.element).cohesion > 0.0f)) return;
     const float vn = (b.velocity - a.velocity).dot(n);
     // Never more than the whole relative speed, whatever the time step.
     const float j = std::min(1.0f, kLiquidViscosity * scale) * vn / (w_a + w_b);
@@ -208,7 +199,7 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
 // Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
 // so that the sweep's loop around the shortcut stays small.
 [[gnu::noinline]] void interact_near(Particle& a, Particle& b, Vec2 d, float d2, float sum, const PairContext& ctx,
-                                     float scale, float setting) {
+                                     float scale, float setting, const PairChemistry& chemistry) {
     // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
     const float contact = contact_distance(a, b);
     const bool same = a.element == b.element;
@@ -241,25 +232,14 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
     // 5. Chemistry gets the pair first.
     const float w_a = inverse_mass(a.mass);
     const float w_b = inverse_mass(b.mass);
-    const bool star_a = a.element == el::Stardust;
-    const bool star_b = b.element == el::Stardust;
     const bool vapour = is_vapour(a) || is_vapour(b);
-    if (star_a == star_b) {
-        const bool gate = reaction_gate(a, b);
-        if (vapour) {
-            if (gate) react_gated_pair(a, b, r, sum, n);
-            return;
-        }
-        raise_impact_stress(a, b, n, contact, r, w_a, w_b);
-        if (gate && react_gated_pair(a, b, r, sum, n)) return;
-    } else {
-        if (vapour) {
-            react_pair(a, b, r, sum, n);
-            return;
-        }
-        raise_impact_stress(a, b, n, contact, r, w_a, w_b);
-        if (react_pair(a, b, r, sum, n)) return;
+    const bool may_react = chemistry.may_react != nullptr && chemistry.may_react(a, b);
+    if (vapour) {
+        if (may_react) chemistry.react(a, b, r, sum, n);
+        return;
     }
+    raise_impact_stress(a, b, n, contact, r, w_a, w_b);
+    if (may_react && chemistry.react(a, b, r, sum, n)) return;
     const float w = w_a + w_b;
     if (w <= 0.0001f) return;
 
@@ -313,7 +293,8 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
     if (r < 3.0f * sum) conduct(a, b, scale);
 }
 
-inline void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting) {
+inline void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting,
+                     const PairChemistry& chemistry) {
     // 1.
     if (a.expired || b.expired) return;
     const float sum = a.radius + b.radius;
@@ -335,7 +316,7 @@ inline void interact(Particle& a, Particle& b, const PairContext& ctx, float sca
             }
         }
     }
-    interact_near(a, b, d, d2, sum, ctx, scale, setting);
+    interact_near(a, b, d, d2, sum, ctx, scale, setting, chemistry);
 }
 
 }  // namespace
@@ -350,27 +331,29 @@ float thermal_expansion(const Particle& p) {
     return clamped(1.0f + (p.temperature - kHotThreshold) / 100.0f, 1.0f, 5.0f);
 }
 
-void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale) {
+void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale,
+                   const InteractionOptions& options) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
-    interact(particles[a], particles[b], ctx, scale, bond_setting_multiplier(settings().solid_bonds));
+    interact(particles[a], particles[b], ctx, scale, options.bond_setting, options.chemistry);
 }
 
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t effective_iterations, std::uint64_t /*raw_iterations*/, ParticleHook before) {
-    if (effective_iterations == 0) {
+                      std::uint64_t iterations, const InteractionOptions& options, ParticleHook before) {
+    if (iterations == 0) {
         if (before.apply != nullptr) {
             for (Particle& p : particles) before.apply(before.context, p);
         }
         return;
     }
-    const float scale = substep_dt / static_cast<float>(effective_iterations);
-    const float setting = bond_setting_multiplier(settings().solid_bonds);
+    const float scale = substep_dt / static_cast<float>(iterations);
+    const float setting = options.bond_setting;
+    const PairChemistry& chemistry = options.chemistry;
     Particle* const ps = particles.data();
-    for (std::uint64_t it = 0; it < effective_iterations; ++it) {
+    for (std::uint64_t it = 0; it < iterations; ++it) {
         grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip, it == 0 ? before : ParticleHook{});
         sweep_pairs<InteractionReach>(particles, grid, ctx,
-                    [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting); });
+                    [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting, chemistry); });
     }
 }
 

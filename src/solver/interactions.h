@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "core/particle.h"
 #include "solver/contact.h"
 
@@ -20,15 +20,33 @@ float bond_setting_multiplier(std::uint32_t solid_bonds);
 /// then 1 + (T - 50) / 100, at most 5 ("Proton", "Neutron", "Photon": 1).
 float thermal_expansion(const Particle& p);
 
+/// The chemistry of a touching pair, as the interaction pass hands it over:
+/// the step binds it to the reaction engine, the solver knows no reaction.
+/// Empty: nothing reacts.
+struct PairChemistry {
+    /// May the pair react at all? A cheap pre-filter without side effects.
+    bool (*may_react)(const Particle& a, const Particle& b) = nullptr;
+    /// Reactions of a pair that passed `may_react`, at distance `d` (radius
+    /// sum `s`, unit normal `n` from a to b); true when the pair was consumed.
+    bool (*react)(Particle& a, Particle& b, float d, float s, Vec2 n) = nullptr;
+};
+
+/// What the interaction pass takes from the settings and the chemistry.
+struct InteractionOptions {
+    /// `bond_setting_multiplier` of the "Solid Bonds: " setting.
+    float bond_setting = 0.75f;
+    PairChemistry chemistry;
+};
+
 /// One pair of the interaction pass; `scale` is the substep time of one
 /// iteration, seconds.
-void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale);
+void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale,
+                   const InteractionOptions& options = {});
 
-/// Runs `effective_iterations` sweeps, each rebuilding the grid. The raw
-/// count (before the step raised it for rigid solids) changes nothing here.
-/// `before` is applied to every particle first (by the first build, or by a
-/// walk of its own when there is no sweep).
+/// Runs `iterations` sweeps, each rebuilding the grid. `before` is applied
+/// to every particle first (by the first build, or by a walk of its own
+/// when there is no sweep).
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t effective_iterations, std::uint64_t raw_iterations, ParticleHook before = {});
+                      std::uint64_t iterations, const InteractionOptions& options = {}, ParticleHook before = {});
 
 }  // namespace graincove

@@ -1,18 +1,21 @@
 #pragma once
-// Per-pair arithmetic shared by every pass of the solver: element tables,
-// contact distances, displacements, inverse masses, the correction split
+// Per-pair arithmetic shared by every pass of the solver: element
+// predicates, contact distances, displacements, inverse masses, the correction split
 // with wall bracing, velocity recomposition and impact stress. Inline,
 // because the pair loops of the sweeps are the hottest code of the program.
 //
-// Sections: pair context · element tables · distances · pair helpers.
+// Sections: pair context · element predicates · distances · pair helpers.
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
+#include "core/hash.h"
+#include "core/math.h"
 #include "core/particle.h"
 #include "core/rect.h"
+#include "elements/traits.h"
 
 namespace graincove {
 
@@ -29,101 +32,22 @@ struct PairContext {
 };
 
 // =============================================================================
-// Element tables
+// Element predicates
 // =============================================================================
 
-namespace pair_tables {
+
+inline bool element_is_rigid(Element e) { return traits(e).rigid; }
+inline bool element_is_granular(Element e) { return traits(e).granular; }
+inline bool element_is_watery(Element e) { return traits(e).watery; }
+inline bool element_is_fast(Element e) { return traits(e).fast; }
 
 inline constexpr unsigned kStates = 3;
-
-constexpr bool rigid(unsigned e) { return is_rigid(static_cast<Element>(e)); }
-constexpr bool granular(unsigned e) { return is_granular(static_cast<Element>(e)); }
-constexpr bool watery(unsigned e) { return is_watery(static_cast<Element>(e)); }
-constexpr bool fast(unsigned e) { return is_fast_particle(static_cast<Element>(e)); }
-
-/// Effective-radius factor by element and state; granular Solid particles
-/// additionally shrink by 0.05 x level_a (their wetness).
-struct RadiusRow {
-    float by_state[kStates];
-    float wet_shrink;  ///< applied in state Solid only
-};
-
-constexpr RadiusRow radius_row(unsigned e) {
-    if ((e >= 4 && e <= 19) || (e >= 26 && e <= 29) || e == 32) return {{1.06f, 1.04f, 1.22f}, 0.05f};
-    if (watery(e)) return {{1.18f, 1.04f, 1.32f}, 0.0f};
-    if (e == 2) return {{1.16f, 1.16f, 1.25f}, 0.0f};
-    if (e == 3) return {{1.17f, 1.16f, 1.25f}, 0.0f};
-    if ((e >= 20 && e <= 25) || (e >= 36 && e <= 39) || e == 64) return {{1.1f, 1.16f, 1.25f}, 0.0f};
-    if (e == 53) return {{1.18f, 1.04f, 1.28f}, 0.0f};
-    if (e == 66 || e == 81) return {{1.44f, 1.44f, 1.44f}, 0.0f};
-    if (fast(e)) return {{0.72f, 0.72f, 0.72f}, 0.0f};
-    return {{1.1f, 1.04f, 1.28f}, 0.0f};
-}
-
-/// Contact-distance rules of the four special solids, in radius sums:
-/// two Solid particles of the element, and a Solid one against a non-Solid.
-struct SpecialSolid {
-    float same = 0.0f;   ///< 0: not a special solid
-    float cross = 0.0f;
-};
-
-constexpr SpecialSolid special_solid(unsigned e) {
-    switch (e) {
-        case 2: return {1.16f, 1.55f};   // "Iron"
-        case 3: return {1.17f, 1.56f};   // "Tungsten"
-        case 31: return {1.08f, 1.48f};  // "Stone"
-        case 53: return {1.18f, 1.57f};  // "Diamond"
-        default: return {};
-    }
-}
-
-/// Packed element flags, one byte per code (codes above 89 have none).
-enum : std::uint8_t { kRigid = 1, kGranular = 2, kWatery = 4, kFast = 8 };
-
-struct Tables {
-    std::array<RadiusRow, 256> radius{};
-    std::array<SpecialSolid, 256> special{};
-    std::array<std::uint8_t, 256> flags{};
-};
-
-constexpr Tables make_tables() {
-    Tables t{};
-    for (unsigned e = 0; e < 256; ++e) {
-        t.radius[e] = e < 90 ? radius_row(e) : RadiusRow{{1.1f, 1.04f, 1.28f}, 0.0f};
-        t.special[e] = special_solid(e);
-        t.flags[e] = static_cast<std::uint8_t>((rigid(e) ? kRigid : 0) | (granular(e) ? kGranular : 0) |
-                                               (watery(e) ? kWatery : 0) | (fast(e) ? kFast : 0));
-    }
-    return t;
-}
-
-inline constexpr Tables kTables = make_tables();
-
-}  // namespace pair_tables
-
-/// max(v, lo) for a constant bound; NaN gives the bound. (std::fmax is a
-/// library call without fast-math, and these sit in the pair loops.)
-constexpr float at_least(float v, float lo) { return v > lo ? v : lo; }
-/// min(v, hi) for a constant bound; NaN gives the bound.
-constexpr float at_most(float v, float hi) { return v < hi ? v : hi; }
-/// clamp(v, lo, hi); NaN gives lo.
-constexpr float clamped(float v, float lo, float hi) { return at_most(at_least(v, lo), hi); }
-
-inline bool element_is_rigid(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kRigid; }
-inline bool element_is_granular(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kGranular; }
-inline bool element_is_watery(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kWatery; }
-inline bool element_is_fast(Element e) { return pair_tables::kTables.flags[e] & pair_tables::kFast; }
-
 inline unsigned state_index(MatterState s) {
     const auto v = static_cast<unsigned>(s);
-    return v < pair_tables::kStates ? v : pair_tables::kStates - 1;
+    return v < kStates ? v : kStates - 1;
 }
-inline bool is_solid(const Particle& p) { return p.state == MatterState::Solid; }
-inline bool is_vapour(const Particle& p) { return p.state == MatterState::Vapour; }
 /// "Proton", "Neutron", "Photon" or a vapour: no hard contacts, no settling.
 inline bool passes_through(const Particle& p) { return element_is_fast(p.element) || is_vapour(p); }
-/// Rigid element in state Solid (the particles that bond).
-inline bool is_rigid_solid(const Particle& p) { return is_solid(p) && element_is_rigid(p.element); }
 
 // =============================================================================
 // Distances
@@ -131,10 +55,10 @@ inline bool is_rigid_solid(const Particle& p) { return is_solid(p) && element_is
 
 /// Radius scaled by the element/state factor.
 inline float effective_radius(const Particle& p) {
-    const pair_tables::RadiusRow& row = pair_tables::kTables.radius[p.element];
+    const ElementTraits& t = traits(p.element);
     const unsigned s = state_index(p.state);
-    float factor = row.by_state[s];
-    if (s == 0) factor -= row.wet_shrink * p.level_a;
+    float factor = t.radius_factor[s];
+    if (s == 0) factor -= t.wet_shrink * p.level_a;
     return p.radius * factor;
 }
 
@@ -148,27 +72,23 @@ inline float contact_distance(const Particle& a, const Particle& b) {
     const float floor = floor_factor * sum;
     const float kept = base > floor ? base : floor;  // a NaN base gives the floor
 
-    const pair_tables::SpecialSolid& sa = pair_tables::kTables.special[a.element];
-    const pair_tables::SpecialSolid& sb = pair_tables::kTables.special[b.element];
+    const ElementTraits& ta = traits(a.element);
+    const ElementTraits& tb = traits(b.element);
     float special = 0.0f;
     if (solid_a && solid_b) {
         if (a.element == b.element) {
-            special = sa.same * sum;
-        } else if (sa.same > 0.0f || sb.same > 0.0f) {
+            special = ta.special_same * sum;
+        } else if (ta.special_same > 0.0f || tb.special_same > 0.0f) {
             special = 1.24f * sum;
         }
-    } else if (solid_a && sa.same > 0.0f) {
-        special = sa.cross * sum;
-    } else if (solid_b && sb.same > 0.0f) {
-        special = sb.cross * sum;
+    } else if (solid_a && ta.special_same > 0.0f) {
+        special = ta.special_cross * sum;
+    } else if (solid_b && tb.special_same > 0.0f) {
+        special = tb.special_cross * sum;
     }
     return special > kept ? special : kept;
 }
 
-/// Same rigid element, both Solid.
-inline bool is_bondable_pair(const Particle& a, const Particle& b) {
-    return a.element == b.element && is_solid(a) && is_solid(b) && element_is_rigid(a.element);
-}
 
 /// Displacement b - a, minimum image under wrap (one period at most).
 inline Vec2 pair_displacement(Vec2 from, Vec2 to, const PairContext& ctx) {
@@ -181,17 +101,6 @@ inline Vec2 pair_displacement(const Particle& a, const Particle& b, const PairCo
 // =============================================================================
 // Pair helpers
 // =============================================================================
-
-inline constexpr std::uint64_t kGolden64 = 0x9E3779B97F4A7C15ull;
-inline constexpr std::uint64_t kMixA = 0xBF58476D1CE4E5B9ull;
-inline constexpr std::uint64_t kMixB = 0x94D049BB133111EBull;
-
-/// The splitmix64 finaliser.
-constexpr std::uint64_t splitmix64_mix(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * kMixA;
-    z = (z ^ (z >> 27)) * kMixB;
-    return z ^ (z >> 31);
-}
 
 /// Deterministic, antisymmetric direction for two particles at one point.
 inline Vec2 coincident_direction(std::uint64_t id_a, std::uint64_t id_b) {

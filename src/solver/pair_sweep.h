@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/grid.h"
+#include "solver/grid.h"
 #include "core/particle.h"
 #include "solver/pair_math.h"
 

@@ -1,9 +1,10 @@
 // Display colour, radius, glow and wrap copies of a particle.
 #include <gtest/gtest.h>
 
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "rendering/display.h"
 
 namespace graincove {

@@ -3,10 +3,11 @@
 
 #include <vector>
 
-#include "core/grid.h"
+#include "core/create.h"
+#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "rendering/hud.h"
 
 namespace graincove {

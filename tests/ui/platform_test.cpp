@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/view.h"
+#include "controls/layout.h"
 #include "platform/assets.h"
 #include "platform/internal.h"
 #include "platform/platform.h"

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/view.h"
+#include "controls/layout.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "physics/elements.h"
+#include "elements/element.h"
 #include "platform/platform.h"
 #include "rendering/display.h"
 #include "rendering/renderer.h"

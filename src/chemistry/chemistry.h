@@ -1,0 +1,44 @@
+#pragma once
+// Entry points of the chemistry: the pair, single and triple passes of the
+// reaction table, the material reactions, life chemistry and spawning.
+
+#include <array>
+#include <cstdint>
+
+#include "core/particle.h"
+#include "chemistry/chemistry_workspace.h"
+
+namespace graincove {
+
+/// Fast pre-filter: may this pair react at all?
+bool reaction_gate(const Particle& a, const Particle& b);
+/// Pair pass for two touching particles at distance `d` (radius sum `s`,
+/// unit normal `n` from a to b). True when the pair was consumed.
+bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
+/// `react_pair` for a pair that has just passed `pair_may_react` (the
+/// interaction pass asks first).
+bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
+/// The interaction pass's pre-filter: a pair with exactly one "Stardust"
+/// always goes on to its contact rule, any other pair asks `reaction_gate`.
+inline bool pair_may_react(const Particle& a, const Particle& b) {
+    return ((a.element == el::Stardust) != (b.element == el::Stardust)) || reaction_gate(a, b);
+}
+
+namespace detail {
+/// One-reactant rows per element (reaction_table.cpp): most elements have
+/// none, so the per-particle call below usually ends at this lookup.
+extern const std::array<std::uint8_t, kElementCount> single_row_count;
+bool react_single_rows(Particle& p);
+}  // namespace detail
+
+/// Single-particle pass; true when a reaction fired for the particle.
+inline bool react_single(Particle& p) {
+    return p.element < kElementCount && detail::single_row_count[p.element] != 0 && detail::react_single_rows(p);
+}
+
+/// The chemistry of the "reactions" stage (after decay and the photon cap):
+/// triple pass, wet-soil search and life chemistry, each only when the
+/// elements it needs are present.
+void chemistry_reactions_stage(const ChemistryScene& scene);
+
+}  // namespace graincove

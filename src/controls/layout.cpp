@@ -1,0 +1,29 @@
+#include "controls/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/settings.h"
+
+namespace graincove {
+
+float ui_scale(float canvas_height, float screen_height) {
+    if (!(canvas_height > 1440.0f)) return 1.0f;
+    float h = screen_height > 0.0f ? screen_height : 720.0f;
+    float k = canvas_height / h;
+    if (std::isnan(k)) return 1.0f;
+    return std::clamp(k, 1.0f, 8.0f);
+}
+
+float current_ui_scale() { return ui_scale(settings().canvas_height, runtime().screen_height); }
+
+Rect simulation_area(float canvas_width, float canvas_height, float scale) {
+    return {0.0f, 0.0f, canvas_width, canvas_height - bottom_panel_height(scale)};
+}
+
+Rect current_simulation_area() {
+    const SimSettings& s = settings();
+    return simulation_area(s.canvas_width, s.canvas_height, current_ui_scale());
+}
+
+}  // namespace graincove

@@ -1,0 +1,23 @@
+#pragma once
+// Particle-to-particle gravity, the "fields" stage: a Barnes-Hut quadtree
+// over every particle but the fast ones.
+
+#include <cstdint>
+#include <span>
+
+#include "core/identity_map.h"
+#include "core/particle.h"
+#include "core/rect.h"
+#include "physics/gravity_tree.h"
+
+namespace graincove {
+
+/// Rewrites every `particle_gravity_accel` for the "Particle Gravity: "
+/// level `level` (0 Off .. 5 XHigh; off clears them) with the tree's
+/// opening threshold chosen by `solver_quality`. `bonded` (may be null)
+/// maps identities to indices when bonds exist, so that bonded structures
+/// accelerate as one piece. Only clears for dt <= 0.
+void compute_particle_gravity(std::span<Particle> particles, const Rect& world, float dt, std::uint32_t level,
+                              std::uint32_t solver_quality, const IdentityMap* bonded, GravityTree& tree);
+
+}  // namespace graincove

@@ -1,0 +1,68 @@
+#pragma once
+// The values a step derives once from its arguments and the settings, and
+// the "integrate" stage, which joins physics and chemistry per particle.
+// Every other stage lives in the floor that owns it (physics, solver,
+// chemistry); the step hands each what it needs from here.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/particle.h"
+#include "core/rect.h"
+#include "physics/border.h"
+#include "simulation/step.h"
+#include "solver/interactions.h"
+#include "solver/pair_math.h"
+
+namespace graincove {
+
+/// Values derived at the start of a step, shared by its stages. Nothing a
+/// stage needs from the settings is read anywhere else.
+struct StepParams {
+    float dt = 0.0f;                ///< frame time, seconds (0 when not finite)
+    float decay_dt = 0.0f;          ///< max(dt, 0)
+    float substep_dt = 0.0f;        ///< dt / effective substeps
+    float relax_weight = 1.0f;      ///< 1 / max(effective relax iterations, 1)
+    QualityTriple raw;              ///< as handed in (after the safety clamp)
+    QualityTriple effective;        ///< raised for scenes with rigid solids
+    bool has_rigid_solid = false;   ///< some rigid element is Solid
+    Vec2 radial_centre;             ///< world centre
+    PairContext pair;               ///< world, restitution, wrap flag
+    BorderOperation border;         ///< world, border mode, walls reflect
+    std::uint32_t gravity_mode = 0;
+    float ambient_temperature = 22.0f;
+    bool density_drag = false;
+    std::uint32_t particle_gravity = 0;  ///< "Particle Gravity: " level
+    std::uint32_t solver_quality = 1;    ///< picks particle gravity's opening threshold
+    float bond_factor = 0.342f;          ///< structure and bond stiffness of "Solid Bonds: "
+    InteractionOptions interactions;     ///< cohesion setting and the pair chemistry
+    std::uint32_t pressure_temp = 2;
+    bool pressure_prevention = false;
+    bool density_swap = true;            ///< some gravity acts
+};
+
+/// The counts of a step: rigid-solid scenes get at least 2 substeps (1 from
+/// 4000 particles on), 2 contact and 2 relax iterations. `substeps` is
+/// clamped to [1, 64] and the iteration counts to at most 64.
+QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std::size_t particle_count);
+
+/// "integrate": temperature and state, single-particle reactions, motion and
+/// borders of every particle for one substep.
+void integrate_stage(std::span<Particle> particles, const StepParams& params);
+/// `integrate_stage` followed by `record_positions` into `end_positions`, as
+/// the hook of the next grid build (the interaction pass's): each particle
+/// is integrated just before the build reads it, which is the stage's result
+/// in one walk less. Lives as long as the build.
+class IntegrateHook {
+public:
+    IntegrateHook(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>& end_positions);
+    ParticleHook hook() const;
+
+private:
+    const StepParams* params_;
+    Particle* first_;
+    Vec2* recorded_;
+};
+
+}  // namespace graincove

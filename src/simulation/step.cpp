@@ -1,0 +1,269 @@
+// One simulation step: nine timed stages over the whole Simulation. The
+// stage bodies live in the files that own them; this file fixes their order.
+//
+// Every pass over the particle array is memory bound (a 256-byte record per
+// particle), so passes that can share a walk do: the bookkeeping scan also
+// finds the rigid solids, the decay scan counts photons and bonds, and each
+// border pass tallies what the post stage must remove.
+#include "simulation/step.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "chemistry/chemistry.h"
+#include "chemistry/reaction_engine.h"
+#include "core/settings.h"
+#include "elements/element.h"
+#include "elements/traits.h"
+#include "physics/blocked_velocity.h"
+#include "physics/decay.h"
+#include "physics/particle_gravity.h"
+#include "physics/pressure.h"
+#include "physics/removal.h"
+#include "simulation/stages.h"
+#include "solver/bonds.h"
+#include "solver/contact.h"
+#include "solver/density_swap.h"
+#include "solver/interactions.h"
+
+namespace graincove {
+
+namespace {
+
+constexpr std::uint64_t kMaxCount = 64;
+// The pressure stage repeats contact passes while pairs overlap this much.
+constexpr float kHardOverlap = 0.08f;
+
+// Adds the time since the last lap to a stage timer. Reads no clock at all
+// when timing is off.
+class StageClock {
+public:
+    StageClock() : on_(runtime().stage_timing_flag) {
+        if (on_) last_ = Clock::now();
+    }
+    void lap(Stage stage) {
+        if (!on_) return;
+        const Clock::time_point now = Clock::now();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count();
+        runtime().stage_timers[stage].fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(ns, 0)));
+        last_ = now;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool on_;
+    Clock::time_point last_;
+};
+
+struct SceneScan {
+    bool has_rigid_solid = false;
+    bool has_unbonded_rigid_solid = false;
+};
+
+// The counts of step 1 and the bookkeeping of "prep" in one pass. With
+// particle gravity off the same pass clears `particle_gravity_accel`, which
+// is all the fields stage would do.
+SceneScan scan_and_bookkeep(std::span<Particle> particles, bool clear_particle_gravity) {
+    SceneScan scan;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
+        p.impact_stress = 0.0f;
+        if (p.cooldown != 0) --p.cooldown;
+        if (p.age != 0xFFFFFFFFu) ++p.age;
+        if (clear_particle_gravity) p.particle_gravity_accel = {};
+        if (p.state == MatterState::Solid && traits(p.element).rigid) {
+            scan.has_rigid_solid = true;
+            if (!scan.has_unbonded_rigid_solid && !p.has_bond()) scan.has_unbonded_rigid_solid = true;
+        }
+    }
+    return scan;
+}
+
+StepParams derive_params(const Simulation& sim, const SimSettings& s, float dt, QualityTriple quality,
+                         bool has_rigid_solid) {
+    StepParams params;
+    params.dt = std::isfinite(dt) ? dt : 0.0f;
+    params.decay_dt = std::max(params.dt, 0.0f);
+    params.raw = {std::clamp<std::uint64_t>(quality.substeps, 1, kMaxCount),
+                  std::min(quality.contact_iterations, kMaxCount), std::min(quality.relax_iterations, kMaxCount)};
+    params.effective = effective_quality(params.raw, has_rigid_solid, sim.particles.size());
+    params.has_rigid_solid = has_rigid_solid;
+    params.substep_dt = params.dt / static_cast<float>(params.effective.substeps);
+    params.relax_weight = 1.0f / static_cast<float>(std::max<std::uint64_t>(params.effective.relax_iterations, 1));
+    params.radial_centre = sim.world.centre();
+    params.border = border_for(s, sim.world);
+    params.pair = {sim.world, params.border.bounce ? 1.0f : 0.0f, s.border_mode == kBorderWrap};
+    params.gravity_mode = s.gravity_mode;
+    params.ambient_temperature = s.ambient_temperature;
+    params.density_drag = s.density_drag;
+    params.particle_gravity = s.particle_gravity;
+    params.solver_quality = s.solver_quality;
+    params.bond_factor = s.solid_bonds < kSolidBondFactors.size() ? kSolidBondFactors[s.solid_bonds]
+                                                                 : kSolidBondFactors[2];
+    params.interactions = interaction_options(s);
+    params.pressure_temp = s.pressure_temp;
+    params.pressure_prevention = s.pressure_prevention;
+    params.density_swap = !(s.gravity_mode == kGravityZero && s.particle_gravity == 0);
+    return params;
+}
+
+bool particle_gravity_on(const SimSettings& s, float dt) { return s.particle_gravity != 0 && dt > 0.0f; }
+
+ChemistryScene chemistry_scene(Simulation& sim, const StepParams& params) {
+    return {sim.particles, sim.grid, sim.chemistry, params.border};
+}
+
+void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan) {
+    if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.grid, params.pair);
+}
+
+// Returns whether some rigid particle holds a bond.
+bool reactions_stage(Simulation& sim, const StepParams& params) {
+    const ParticleTally tally = decay_stage(sim.particles, sim.step.spawn_list, params.decay_dt, params.border);
+    if (tally.live_photons > kMaxPhotons) cap_photons(sim.particles, kMaxPhotons, tally.live_photons, false);
+    chemistry_reactions_stage(chemistry_scene(sim, params));
+    // Chemistry converts and removes but never bonds, so the decay scan's
+    // answer still holds.
+    sim.identity_map_valid = tally.any_rigid_bond;
+    if (tally.any_rigid_bond) {
+        build_identity_map(sim.particles, sim.identity_map);
+        validate_bonds(sim.particles, sim.identity_map);
+    }
+    return tally.any_rigid_bond;
+}
+
+void fields_stage(Simulation& sim, const StepParams& params) {
+    if (!(params.particle_gravity != 0 && params.dt > 0.0f)) return;  // cleared by the bookkeeping scan
+    const IdentityMap* bonded = sim.identity_map_valid ? &sim.identity_map : nullptr;
+    compute_particle_gravity(sim.particles, sim.world, params.dt, params.particle_gravity, params.solver_quality, bonded,
+                             sim.gravity_tree);
+}
+
+// Relax and pressure end with the border operation. Where the next stage
+// starts with a grid build, the build applies it (`pending_border`); the
+// stage that ends the substep drops the velocity the contacts undid in the
+// same walk.
+
+// Returns whether the border operation is still to be applied.
+bool relax_stage(Simulation& sim, const StepParams& params) {
+    for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
+        relax_pass(sim.particles, sim.grid, params.pair, params.relax_weight);
+    }
+    return params.effective.relax_iterations > 0;
+}
+
+// Without `drop_blocked` the structure stage follows, whose build applies
+// the border operation: the tally returned is then unknown.
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool pending_border, bool drop_blocked) {
+    const bool wrap = params.pair.wrap;
+    sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip,
+                   pending_border ? border_hook(params.border) : ParticleHook{});
+    const float worst = contact_pass(sim.particles, sim.grid, params.pair);
+    const std::size_t n = sim.particles.size();
+    int extra = 0;
+    if (worst >= kHardOverlap && n < 8000) {
+        extra = n >= 4000 ? 1 : std::min(static_cast<int>(std::ceil(worst / kHardOverlap)), 5);
+    }
+    for (int k = 0; k < extra; ++k) {
+        sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip);
+        contact_pass(sim.particles, sim.grid, params.pair);
+    }
+    if (drop_blocked) {
+        return border_and_drop_pass(sim.particles, sim.step.substep_start, params.substep_dt, params.border);
+    }
+    return ParticleTally{.known = false};
+}
+
+ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
+    structure_pass(sim.particles, sim.grid, params.pair, params.bond_factor, border_hook(params.border));
+    if (sim.identity_map_valid) bond_pass(sim.particles, sim.identity_map, params.pair, params.bond_factor);
+    return border_and_drop_pass(sim.particles, sim.step.substep_start, params.substep_dt, params.border);
+}
+
+// `tally`: what the last border pass of the substeps saw (possibly unknown).
+// `bonds`: some rigid particle held a bond after the reactions stage.
+void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds) {
+    if (!tally.known || tally.any_expired) remove_expired(sim.particles);
+    sim.identity_map_valid = false;  // indices may have moved
+    // A known tally of the last border pass still holds: nothing ran since,
+    // and the removal took out only expired particles (no live photon).
+    if (tally.known) {
+        tally.any_expired = false;
+    } else {
+        tally = tally_particles(sim.particles);
+    }
+    if (tally.any_expired || tally.live_photons > kMaxPhotons) {
+        cap_photons(sim.particles, kMaxPhotons, tally.live_photons, true);
+    }
+    if (params.density_swap) {
+        density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre);
+    }
+    const bool void_border = params.border.mode == kBorderVoid;
+    const CompactionScan scan = pressure_effects_and_scan(sim.particles, params.dt, params.pressure_temp,
+                                                          params.pressure_prevention, void_border, sim.world);
+    // Spawning appends products and empties carried slots, nothing else:
+    // the scan holds while the array kept its length.
+    const std::size_t before_spawning = sim.particles.size();
+    if (scan.pending_products) spawn_pending_products(chemistry_scene(sim, params));
+    final_compaction(sim.particles, kMaxPhotons, void_border, sim.world,
+                     sim.particles.size() == before_spawning ? &scan : nullptr);
+    // Melting, conversion and removal since the reactions stage leave slots
+    // naming a partner that is gone or no longer bondable (one-sided after a
+    // melt); every step ends with sound, mirrored bonds.
+    if (bonds) {
+        build_identity_map(sim.particles, sim.identity_map);
+        validate_bonds(sim.particles, sim.identity_map);
+    }
+}
+
+}  // namespace
+
+QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size_t particle_count) {
+    q.substeps = std::clamp<std::uint64_t>(q.substeps, 1, kMaxCount);
+    q.contact_iterations = std::min(q.contact_iterations, kMaxCount);
+    q.relax_iterations = std::min(q.relax_iterations, kMaxCount);
+    if (has_rigid_solid) {
+        q.substeps = std::max<std::uint64_t>(q.substeps, particle_count < 4000 ? 2 : 1);
+        q.contact_iterations = std::max<std::uint64_t>(q.contact_iterations, 2);
+        q.relax_iterations = std::max<std::uint64_t>(q.relax_iterations, 2);
+    }
+    return q;
+}
+
+void step(Simulation& sim, float dt, QualityTriple quality) {
+    StageClock clock;
+    // The one read of the settings: every stage takes what it needs from here.
+    const SimSettings& s = settings();
+    const SceneScan scan = scan_and_bookkeep(sim.particles, !particle_gravity_on(s, dt));
+    const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid);
+    prep_stage(sim, params, scan);
+    clock.lap(kStagePrep);
+    const bool bonds = reactions_stage(sim, params);
+    clock.lap(kStageReactions);
+    fields_stage(sim, params);
+    clock.lap(kStageFields);
+
+    ParticleTally tally{.known = false};
+    for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
+        // The interaction pass's first build integrates each particle just
+        // before reading it (the integrate time is counted under contacts).
+        const IntegrateHook integrate(sim.particles, params, sim.step.substep_start);
+        clock.lap(kStageIntegrate);
+        interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
+                         params.interactions, integrate.hook());
+        clock.lap(kStageContacts);
+        const bool pending_border = relax_stage(sim, params);
+        clock.lap(kStageRelax);
+        tally = pressure_stage(sim, params, pending_border, !params.has_rigid_solid);
+        clock.lap(kStagePressure);
+        if (params.has_rigid_solid) tally = structure_stage(sim, params);
+        clock.lap(kStageStructure);
+    }
+
+    post_stage(sim, params, tally, bonds);
+    clock.lap(kStagePost);
+}
+
+}  // namespace graincove

@@ -1,0 +1,395 @@
+#include "solver/grid.h"
+
+#include "core/hash.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "elements/element.h"
+
+namespace graincove {
+
+namespace {
+
+/// float -> i32 with saturation; NaN gives 0.
+std::int32_t saturate_i32(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+/// floor(x / 16) as a saturating i32 (NaN gives 0), without a library call.
+std::int32_t cell_index(float x) {
+    const float v = x * (1.0f / kCellSize);  // exact: a power of two
+    if (v >= -2147483648.0f && v < 2147483648.0f) {
+        const auto t = static_cast<std::int32_t>(v);  // toward zero
+        return t - (static_cast<float>(t) > v ? 1 : 0);
+    }
+    return saturate_i32(v);
+}
+
+std::int32_t wrap_index(std::int32_t v, std::int32_t period) {
+    const std::int32_t m = v % period;
+    return m < 0 ? m + period : m;
+}
+
+std::uint64_t cell_key(std::int32_t column, std::int32_t row) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row);
+}
+
+// A block of 8 x 4 cells shares a run of 32 entries (512 bytes), so a cell,
+// its forward neighbours and the next cells of the walk mostly fall into
+// the same few cache lines; the blocks themselves are spread by a
+// multiplicative hash.
+std::size_t map_home(std::int32_t column, std::int32_t row, std::size_t mask) {
+    const std::uint64_t block = cell_key(column >> 3, row >> 2);
+    const std::uint64_t h = (block * kGolden64) >> 27;
+    return ((h << 5) | (static_cast<std::uint64_t>(row & 3) << 3) | static_cast<std::uint64_t>(column & 7)) & mask;
+}
+
+}  // namespace
+
+bool grid_marker_a(const Particle& p) { return p.state == MatterState::Solid && traits(p.element).rigid; }
+
+bool grid_marker_b(const Particle& p) { return grid_marker_a(p) && !p.has_bond(); }
+
+SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
+    const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
+    indices_.reserve(n);
+    particle_record_.reserve(n);
+    staged_.reserve(n);
+    staged_masses_.reserve(n);
+    masses_.reserve(n);
+    records_.reserve(n);
+    occupied_.reserve(n);
+    cells_.reserve(n);
+    counts_.reserve(n);
+}
+
+void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
+                        BondMarkers bond_markers) {
+    build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
+}
+
+void SpatialGrid::build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+                        ParticleHook before) {
+    if (before.apply == nullptr) {
+        build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
+        return;
+    }
+    Particle* const ps = particles.data();
+    build_with(particles, world, wrap, bond_markers, [&](std::size_t i) { before.apply(before.context, ps[i]); });
+}
+
+template <class Before>
+void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& world, bool wrap,
+                             BondMarkers bond_markers, Before&& before) {
+    const std::size_t n = particles.size();
+    const bool find_marker_b = bond_markers == BondMarkers::Find;
+
+    // 1. Generation and count; presence is recomputed below.
+    ++generation_;
+    particle_count_ = n;
+
+    // 2. Geometry.
+    const std::int32_t columns = std::max(saturate_i32(std::ceil(world.w / kCellSize)), 0);
+    const std::int32_t rows = std::max(saturate_i32(std::ceil(world.h / kCellSize)), 0);
+    const bool sparse = static_cast<std::int64_t>(columns) * static_cast<std::int64_t>(rows) > kMaxDenseCells;
+    const bool changed = !geometry_valid_ || columns != columns_ || rows != rows_ || sparse != sparse_;
+
+    if (changed) {
+        columns_ = columns;
+        rows_ = rows;
+        sparse_ = sparse;
+        geometry_valid_ = true;
+        if (!sparse) {
+            // A fresh table of the new size; the old one is released.
+            std::vector<std::uint32_t>(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), kNoSlot)
+                .swap(dense_slot_);
+            std::vector<MapEntry>().swap(map_);
+        } else {
+            std::vector<std::uint32_t>().swap(dense_slot_);
+            std::fill(map_.begin(), map_.end(), MapEntry{});
+        }
+        std::fill(window_slot_.begin(), window_slot_.end(), kNoSlot);
+        map_positions_.clear();
+    } else if (!sparse_) {
+        // 3. Same geometry: empty only the cells the last build filled.
+        for (const CellCoord& c : occupied_) {
+            dense_slot_[static_cast<std::size_t>(c.column) +
+                        static_cast<std::size_t>(c.row) * static_cast<std::size_t>(columns_)] = kNoSlot;
+        }
+    } else {
+        for (std::uint32_t pos : map_positions_) map_[pos] = MapEntry{};
+        map_positions_.clear();
+        if (window_) {
+            for (const CellCoord& c : occupied_) window_slot_[window_entry(c.column, c.row)] = kNoSlot;
+        }
+    }
+    window_ = false;
+    wrap_ = wrap && columns_ > 0 && rows_ > 0;
+    seam_columns_ = static_cast<float>(columns_) * kCellSize == world.w ? 1 : 2;
+    seam_rows_ = static_cast<float>(rows_) * kCellSize == world.h ? 1 : 2;
+
+    // 4. Empty the occupied list. Per-slot arrays only ever grow, so a
+    // steady state allocates nothing and initialises nothing.
+    occupied_.clear();
+    if (particle_record_.size() < n) {
+        particle_record_.resize(n);
+        staged_.resize(n);
+        staged_masses_.resize(n);
+        cells_.resize(n);
+        counts_.resize(n);
+    }
+    std::uint32_t* const slot_of_particle = particle_record_.data();
+    SweepRecord* const staged = staged_.data();
+    float* const staged_mass = staged_masses_.data();
+    GridCell* const cells = cells_.data();
+    std::uint32_t* const counts = counts_.data();
+
+    // 5. Count particles per cell, in array order. Consecutive particles
+    // usually share a cell, so the last lookup is remembered.
+    std::uint8_t presence = 0;
+    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
+    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
+    std::uint32_t last_slot = kNoSlot;
+    std::uint32_t occupied_count = 0;
+    std::uint32_t placed = 0;
+    const std::size_t stride = static_cast<std::size_t>(columns_);
+
+    // Particle i's cell, wrapped; false (and no slot) for a particle outside
+    // a walled grid.
+    auto locate = [&](std::size_t i, std::int32_t& column, std::int32_t& row) {
+        prefetch_ahead(particles, i);
+        before(i);
+        const Particle& p = particles[i];
+        presence |= traits(p.element).presence;
+        column = cell_index(p.position.x);
+        row = cell_index(p.position.y);
+        if (wrap_) {
+            column = wrap_index(column, columns_);
+            row = wrap_index(row, rows_);
+        } else if (!in_grid(column, row)) {
+            slot_of_particle[i] = kNoSlot;
+            return false;
+        }
+        return true;
+    };
+
+    auto open_cell = [&](std::uint32_t slot, std::int32_t column, std::int32_t row) {
+        if (slot == occupied_count) {
+            occupied_.push_back({column, row});
+            cells[slot] = GridCell{};
+            counts[slot] = 0;
+            ++occupied_count;
+        }
+    };
+
+    if (!sparse_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t column, row;
+            if (!locate(i, column, row)) continue;
+            const Particle& p = particles[i];
+            std::uint32_t slot = last_slot;
+            if (column != last_column || row != last_row) {
+                std::uint32_t& entry =
+                    dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride];
+                if (entry == kNoSlot) entry = occupied_count;
+                slot = entry;
+                open_cell(slot, column, row);
+                last_column = column;
+                last_row = row;
+                last_slot = slot;
+            }
+            slot_of_particle[i] = slot;
+            ++counts[slot];
+            ++placed;
+            staged[i] = make_sweep_record(p);
+            staged_mass[i] = p.mass;
+            if (staged[i].flags & kSweepRigidSolid) {
+                GridCell& cell = cells[slot];
+                ++cell.rigid_solids;
+                cell.marker_a = 1;
+                // The bond slots lie two cache lines further on: read them
+                // only while the cell still lacks marker B.
+                if (find_marker_b && !cell.marker_b && !p.has_bond()) cell.marker_b = 1;
+            }
+        }
+    } else {
+        // Cells first, so that the lookup table can cover just the box the
+        // particles occupy.
+        if (staged_cells_.size() < n) staged_cells_.resize(n);
+        CellCoord* const staged_cells = staged_cells_.data();
+        std::int32_t c0 = std::numeric_limits<std::int32_t>::max(), c1 = std::numeric_limits<std::int32_t>::min();
+        std::int32_t r0 = c0, r1 = c1;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t column, row;
+            if (!locate(i, column, row)) continue;
+            const Particle& p = particles[i];
+            slot_of_particle[i] = 0;
+            staged_cells[i] = {column, row};
+            c0 = std::min(c0, column);
+            c1 = std::max(c1, column);
+            r0 = std::min(r0, row);
+            r1 = std::max(r1, row);
+            staged[i] = make_sweep_record(p);
+            staged_mass[i] = p.mass;
+            // Marker B needs the bond slots: noted while the particle is at hand.
+            staged[i].spare = find_marker_b && (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+        }
+        use_window(c0, c1, r0, r1, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (slot_of_particle[i] == kNoSlot) continue;
+            const CellCoord c = staged_cells[i];
+            std::uint32_t slot = last_slot;
+            if (c.column != last_column || c.row != last_row) {
+                if (window_) {
+                    std::uint32_t& entry = window_slot_[window_entry(c.column, c.row)];
+                    if (entry == kNoSlot) entry = occupied_count;
+                    slot = entry;
+                } else {
+                    slot = sparse_slot_or_insert(c.column, c.row, occupied_count);
+                }
+                open_cell(slot, c.column, c.row);
+                last_column = c.column;
+                last_row = c.row;
+                last_slot = slot;
+            }
+            slot_of_particle[i] = slot;
+            ++counts[slot];
+            ++placed;
+            if (staged[i].flags & kSweepRigidSolid) {
+                GridCell& cell = cells[slot];
+                ++cell.rigid_solids;
+                cell.marker_a = 1;
+                if (staged[i].spare) cell.marker_b = 1;
+                staged[i].spare = 0;
+            }
+        }
+    }
+
+    // Runs back to back in occupied order; counts become the fill cursor.
+    std::uint32_t offset = 0;
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        const std::uint32_t length = counts[s];
+        counts[s] = offset;
+        offset += length;
+    }
+    indices_.resize(placed);
+    records_.resize(placed);
+    masses_.resize(placed);
+    float* const masses = masses_.data();
+    std::uint32_t* const indices = indices_.data();
+    SweepRecord* const records = records_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t slot = slot_of_particle[i];
+        if (slot == kNoSlot) continue;
+        const std::uint32_t at = counts[slot]++;
+        slot_of_particle[i] = at;
+        indices[at] = static_cast<std::uint32_t>(i);
+        records[at] = staged[i];
+        masses[at] = staged_mass[i];
+    }
+    std::uint32_t begin = 0;
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        const std::uint32_t end = counts[s];
+        cells[s].indices = std::span<const std::uint32_t>(indices + begin, end - begin);
+        begin = end;
+    }
+
+    presence_.has_soil = presence & kPresenceSoil;
+    presence_.has_carbon = presence & kPresenceCarbon;
+    presence_.has_salt_water = presence & kPresenceSaltWater;
+    presence_.has_organic_matter = presence & kPresenceOrganicMatter;
+    presence_.has_bacteria = presence & kPresenceBacteria;
+}
+
+std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {
+    const GridCell* c = find_cell(column, row);
+    return c ? c->indices : std::span<const std::uint32_t>{};
+}
+
+const GridCell* SpatialGrid::find_cell(std::int32_t column, std::int32_t row) const {
+    const std::uint32_t slot = slot_of(column, row);
+    return slot == kNoSlot ? nullptr : &cells_[slot];
+}
+
+CellCoord SpatialGrid::cell_of(Vec2 position) const {
+    std::int32_t column = cell_index(position.x);
+    std::int32_t row = cell_index(position.y);
+    if (wrap_) {
+        column = wrap_index(column, columns_);
+        row = wrap_index(row, rows_);
+    }
+    return {column, row};
+}
+
+void SpatialGrid::use_window(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1, std::size_t n) {
+    // The table holds only kNoSlot here: the last build's entries were
+    // cleared. A box too large for it (particles scattered over a huge
+    // canvas) falls back to the hash map, sized for one cell per particle
+    // at half load and shrunk when far larger than that.
+    if (c0 <= c1 && r0 <= r1) {
+        const std::uint64_t width = static_cast<std::uint64_t>(static_cast<std::int64_t>(c1) - c0 + 1);
+        const std::uint64_t height = static_cast<std::uint64_t>(static_cast<std::int64_t>(r1) - r0 + 1);
+        const std::uint64_t area = width * height;
+        if (area <= kWindowCellsPerParticle * static_cast<std::uint64_t>(n) + kWindowMinCells) {
+            if (window_slot_.size() < area) window_slot_.resize(static_cast<std::size_t>(area), kNoSlot);
+            window_ = true;
+            window_column_ = c0;
+            window_row_ = r0;
+            window_width_ = static_cast<std::int64_t>(width);
+            window_height_ = static_cast<std::int64_t>(height);
+            return;
+        }
+    }
+    const std::size_t want = std::bit_ceil(std::max<std::size_t>(n, 16) * 2);
+    if (map_.size() < want || map_.size() > want * 8) sparse_rehash(want);
+}
+
+std::uint32_t SpatialGrid::sparse_slot(std::int32_t column, std::int32_t row) const {
+    if (window_) {
+        const std::int64_t dc = static_cast<std::int64_t>(column) - window_column_;
+        const std::int64_t dr = static_cast<std::int64_t>(row) - window_row_;
+        if (dc < 0 || dr < 0 || dc >= window_width_ || dr >= window_height_) return kNoSlot;
+        return window_slot_[static_cast<std::size_t>(dc + dr * window_width_)];
+    }
+    if (map_.empty()) return kNoSlot;
+    const std::size_t mask = map_.size() - 1;
+    const std::uint64_t key = cell_key(column, row);
+    for (std::size_t pos = map_home(column, row, mask);; pos = (pos + 1) & mask) {
+        const MapEntry& e = map_[pos];
+        if (e.slot == kNoSlot) return kNoSlot;
+        if (e.key == key) return e.slot;
+    }
+}
+
+std::uint32_t SpatialGrid::sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot) {
+    // The map is sized for one cell per particle at half load, so it never
+    // fills up within a build.
+    const std::size_t mask = map_.size() - 1;
+    const std::uint64_t key = cell_key(column, row);
+    for (std::size_t pos = map_home(column, row, mask);; pos = (pos + 1) & mask) {
+        MapEntry& e = map_[pos];
+        if (e.slot == kNoSlot) {
+            e.key = key;
+            e.slot = new_slot;
+            map_positions_.push_back(static_cast<std::uint32_t>(pos));
+            return new_slot;
+        }
+        if (e.key == key) return e.slot;
+    }
+}
+
+void SpatialGrid::sparse_rehash(std::size_t capacity) {
+    // Called before the cells are inserted, with the map empty.
+    std::vector<MapEntry>(capacity).swap(map_);
+    map_positions_.clear();
+    map_positions_.reserve(capacity / 2);
+}
+
+}  // namespace graincove

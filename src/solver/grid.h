@@ -1,0 +1,230 @@
+#pragma once
+// Uniform grid of 16-unit cells over the simulation area, rebuilt from the
+// particle array before every pass that needs neighbours.
+//
+// The build is a counting sort: every occupied cell owns one contiguous run
+// of a single index array, cells in the order they first received a
+// particle, indices in array order inside a cell. A cell coordinate is
+// mapped to its run through a dense table (one u32 per cell) up to one
+// million cells and through an open-addressing hash map above, which holds
+// exactly the occupied cells of the last build. Every allocation is kept
+// between builds; only a change of geometry reallocates the dense table.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/particle.h"
+#include "core/rect.h"
+#include "elements/element.h"
+#include "elements/traits.h"
+
+namespace graincove {
+
+inline constexpr float kCellSize = 16.0f;
+inline constexpr std::int64_t kMaxDenseCells = 1'000'000;
+
+/// One occupied cell: its particle indices (array order) and the OR of the
+/// per-particle markers.
+struct GridCell {
+    std::span<const std::uint32_t> indices;  ///< valid until the next build
+    std::uint32_t rigid_solids = 0;          ///< particles with marker A
+    std::uint8_t marker_a = 0;               ///< a rigid Solid particle is in the cell
+    std::uint8_t marker_b = 0;               ///< ... one with all bond slots empty (0 unless asked for)
+};
+static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
+
+/// What the pair sweeps test before touching a particle: a copy of its
+/// position, radius and kind, stored in cell order beside the indices. A
+/// sweep that moves particles writes their new positions back here.
+struct SweepRecord {
+    Vec2 position;
+    float radius = 0.0f;
+    std::uint8_t flags = 0;  ///< kSweep... bits below
+    Element element = 0;
+    MatterState state = MatterState::Solid;
+    std::uint8_t spare = 0;
+};
+static_assert(sizeof(SweepRecord) == 16, "sweep records are 16 bytes");
+/// "Proton", "Neutron", "Photon" or a vapour: no hard contacts.
+inline constexpr std::uint8_t kSweepPassesThrough = 1;
+/// Marker A: a rigid element in state Solid.
+inline constexpr std::uint8_t kSweepRigidSolid = 2;
+/// Vapour or hotter than 50 degrees: pair interactions may reach beyond
+/// three radius sums.
+inline constexpr std::uint8_t kSweepFarReaching = 4;
+/// Marked for removal: takes part in no interaction.
+inline constexpr std::uint8_t kSweepExpired = 8;
+
+
+/// The sweep record of a particle as it is now.
+inline SweepRecord make_sweep_record(const Particle& p) {
+    const ElementTraits& t = traits(p.element);
+    const bool vapour = p.state == MatterState::Vapour;
+    std::uint8_t flags = 0;
+    if (t.fast || vapour) flags |= kSweepPassesThrough;
+    if (t.rigid && p.state == MatterState::Solid) flags |= kSweepRigidSolid;
+    if (vapour || p.temperature > 50.0f) flags |= kSweepFarReaching;
+    if (p.expired) flags |= kSweepExpired;
+    return {p.position, p.radius, flags, p.element, p.state, 0};
+}
+
+struct CellCoord {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    constexpr bool operator==(const CellCoord&) const = default;
+};
+
+/// Element-family presence recorded by the last build.
+struct PresenceFlags {
+    bool has_soil = false;            ///< "Dirt" or "Mud"
+    bool has_carbon = false;
+    bool has_salt_water = false;
+    bool has_organic_matter = false;
+    bool has_bacteria = false;
+};
+
+/// Marker A of one particle: rigid element in state Solid.
+bool grid_marker_a(const Particle& p);
+/// Marker B: marker A and all eight bond slots empty.
+bool grid_marker_b(const Particle& p);
+
+/// Whether a build finds marker B. Only the bonding pass asks for it, and
+/// finding it reads two more cache lines (the bond slots) per rigid particle.
+enum class BondMarkers : std::uint8_t { Skip, Find };
+
+class SpatialGrid {
+public:
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+    SpatialGrid() = default;
+    /// Reserves room for about `capacity_hint` particles.
+    explicit SpatialGrid(std::size_t capacity_hint);
+
+    /// Rebuilds from the particle array. Columns = ceil(world.w / 16) and
+    /// rows = ceil(world.h / 16) (the world's origin is the canvas origin);
+    /// with `wrap`, cell coordinates are reduced modulo columns and rows.
+    /// Marker B stays 0 in every cell unless `bond_markers` is Find.
+    void build(std::span<const Particle> particles, const Rect& world, bool wrap,
+               BondMarkers bond_markers = BondMarkers::Find);
+    /// `before` applied to every particle, then the build, in one walk.
+    void build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+               ParticleHook before);
+
+    /// Indices of a cell; empty for a cell outside the grid or not present.
+    std::span<const std::uint32_t> cell(std::int32_t column, std::int32_t row) const;
+    /// The cell record, or nullptr when outside the grid or absent.
+    const GridCell* find_cell(std::int32_t column, std::int32_t row) const;
+
+    /// Cell of a position: floor(x / 16), floor(y / 16), saturating (NaN
+    /// gives 0); wrapped when the last build wrapped. May lie outside the grid.
+    CellCoord cell_of(Vec2 position) const;
+
+    /// Occupied cells in the order they first received a particle.
+    const std::vector<CellCoord>& occupied() const { return occupied_; }
+    /// Cell records parallel to `occupied()`.
+    std::span<const GridCell> occupied_cells() const { return {cells_.data(), occupied_.size()}; }
+    /// All cells' index runs back to back, in occupied order.
+    std::span<const std::uint32_t> sorted_indices() const { return indices_; }
+    /// Sweep records of all cells, parallel to `sorted_indices`.
+    std::span<SweepRecord> sweep_records() { return records_; }
+    /// Position of a cell's run in the index array (and in `sweep_records`).
+    std::size_t run_offset(const GridCell& cell) const {
+        return static_cast<std::size_t>(cell.indices.data() - indices_.data());
+    }
+    /// Masses as of the last build, parallel to `sweep_records` (the sweeps
+    /// do not keep them current; a pass that changes no mass may use them).
+    std::span<const float> record_masses() const { return masses_; }
+    /// Place of particle `i` in `sorted_indices` and `sweep_records`, or
+    /// kNoSlot when the last build left it out (outside the grid).
+    std::uint32_t record_of(std::size_t i) const { return particle_record_[i]; }
+    /// Position in `occupied()` of a cell, or kNoSlot (outside, absent, empty).
+    std::uint32_t slot_of(std::int32_t column, std::int32_t row) const {
+        if (!in_grid(column, row)) return kNoSlot;
+        if (!sparse_) return dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
+        return sparse_slot(column, row);
+    }
+
+    std::int32_t columns() const { return columns_; }
+    std::int32_t rows() const { return rows_; }
+    bool sparse() const { return sparse_; }
+    bool wraps() const { return wrap_; }
+    /// Cells to look across the wrap seam: 1 when the world's width
+    /// (height) is a whole number of cells, else 2.
+    std::int32_t seam_window_columns() const { return seam_columns_; }
+    std::int32_t seam_window_rows() const { return seam_rows_; }
+    std::uint64_t generation() const { return generation_; }
+    /// Number of particles sorted in by the last build.
+    std::uint64_t particle_count() const { return particle_count_; }
+    const PresenceFlags& presence() const { return presence_; }
+    /// Slots of the sparse map (0 when dense).
+    std::size_t map_capacity() const { return map_.size(); }
+
+private:
+    template <class Before>
+    void build_with(std::span<const Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
+                    Before&& before);
+
+    struct MapEntry {
+        std::uint64_t key = 0;
+        std::uint32_t slot = kNoSlot;  ///< kNoSlot marks a free entry
+    };
+    static_assert(sizeof(MapEntry) == 16, "sparse map entries are 16 bytes");
+
+    std::uint32_t sparse_slot(std::int32_t column, std::int32_t row) const;
+    /// Slot of the cell, creating an empty one (next slot) when absent.
+    std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
+    void sparse_rehash(std::size_t capacity);
+    /// Picks the lookup of a sparse build: a table over the box of
+    /// occupied cells (columns c0..c1, rows r0..r1) when it is small
+    /// enough, else the hash map.
+    void use_window(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1, std::size_t n);
+    std::size_t window_entry(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>((static_cast<std::int64_t>(column) - window_column_) +
+                                        (static_cast<std::int64_t>(row) - window_row_) * window_width_);
+    }
+    bool in_grid(std::int32_t column, std::int32_t row) const {
+        return column >= 0 && row >= 0 && column < columns_ && row < rows_;
+    }
+
+    std::int32_t columns_ = 0;
+    std::int32_t rows_ = 0;
+    bool sparse_ = false;
+    bool wrap_ = false;
+    bool geometry_valid_ = false;
+    std::int32_t seam_columns_ = 1;
+    std::int32_t seam_rows_ = 1;
+
+    std::vector<std::uint32_t> dense_slot_;      ///< per cell: slot or kNoSlot
+    std::vector<MapEntry> map_;                  ///< sparse: power-of-two, linear probing
+    std::vector<std::uint32_t> map_positions_;   ///< entries used by the last build
+    // Sparse lookup over the box the last build's cells occupy: one entry
+    // per cell of the box, kNoSlot where empty.
+    static constexpr std::uint64_t kWindowCellsPerParticle = 8;
+    static constexpr std::uint64_t kWindowMinCells = 1u << 20;
+    bool window_ = false;
+    std::int32_t window_column_ = 0;
+    std::int32_t window_row_ = 0;
+    std::int64_t window_width_ = 0;
+    std::int64_t window_height_ = 0;
+    std::vector<std::uint32_t> window_slot_;
+    std::vector<CellCoord> staged_cells_;        ///< sparse builds: per particle, its cell
+
+    std::vector<CellCoord> occupied_;
+    std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
+    std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
+    std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs
+    std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
+    std::vector<SweepRecord> staged_;            ///< per particle, before the scatter
+    std::vector<SweepRecord> records_;           ///< parallel to indices_
+    std::vector<float> staged_masses_;           ///< per particle, before the scatter
+    std::vector<float> masses_;                  ///< parallel to indices_
+
+    std::uint64_t generation_ = 0;
+    std::uint64_t particle_count_ = 0;
+    PresenceFlags presence_;
+};
+
+}  // namespace graincove
