@@ -28,11 +28,12 @@
 
 #include "app/bench_config.h"
 #include "app/bench_run.h"
-#include "simulation/quality.h"
 #include "controls/layout.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "counting_new.h"
+#include "simulation/digest.h"
+#include "simulation/quality.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -54,22 +55,6 @@ bool value_of(std::string_view arg, std::string_view name, std::uint64_t& out) {
     }
     out = *n;
     return true;
-}
-
-// FNV-1a over the fields of every particle (not the padding).
-std::uint64_t particle_digest(const graincove::Simulation& sim) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&](const auto& v) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
-        for (std::size_t k = 0; k < sizeof(v); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
-    };
-    for (const graincove::Particle& p : sim.particles) {
-        mix(p.position.x), mix(p.position.y), mix(p.velocity.x), mix(p.velocity.y), mix(p.radius), mix(p.mass);
-        mix(p.temperature), mix(p.level_a), mix(p.level_b), mix(p.id), mix(p.impact_stress), mix(p.pressure);
-        mix(p.element), mix(p.state), mix(p.expired), mix(p.cooldown), mix(p.age), mix(p.seed);
-        for (const graincove::Bond& b : p.bonds) mix(b.partner_id), mix(b.rest_length);
-    }
-    return h;
 }
 
 }  // namespace
@@ -141,7 +126,7 @@ int main(int argc, char** argv) {
     auto stage_ms = [&](int i) {
         return static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
     };
-    if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim)));
+    if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim.particles)));
     if (row) {
         std::string_view name = bench_scene_name(config);
         std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",

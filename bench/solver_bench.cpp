@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "core/create.h"
-#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "physics/border.h"
 #include "physics/gravity.h"
+#include "simulation/simulation.h"
 #include "solver/bonds.h"
 #include "solver/contact.h"
-#include "simulation/simulation.h"
+#include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver/pair_sweep.h"
 

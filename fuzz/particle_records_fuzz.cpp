@@ -20,14 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "core/create.h"
-#include "simulation/quality.h"
 #include "controls/layout.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
+#include "simulation/quality.h"
+#include "simulation/simulation.h"
 
 using namespace graincove;
 

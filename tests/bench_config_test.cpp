@@ -7,10 +7,10 @@
 
 #include "app/bench_config.h"
 #include "app/bench_run.h"
-#include "simulation/scenes.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
+#include "simulation/scenes.h"
 #include "solver/contact.h"
 
 namespace graincove {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/create.h"
+#include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
-#include "core/random.h"
 #include "physics/blocked_velocity.h"
 #include "physics/border.h"
 #include "physics/gravity.h"

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "solver/grid.h"
-#include "solver/bonds.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
+#include "solver/bonds.h"
+#include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 

@@ -3,13 +3,13 @@
 
 #include <cmath>
 
+#include "chemistry/chemistry.h"
+#include "chemistry/material_reactions.h"
+#include "chemistry/reaction_engine.h"
 #include "chemistry_test_support.h"
 #include "core/random.h"
-#include "simulation/simulation.h"
-#include "chemistry/material_reactions.h"
-#include "chemistry/chemistry.h"
-#include "chemistry/reaction_engine.h"
 #include "physics/gravity.h"
+#include "simulation/simulation.h"
 #include "simulation/step.h"
 
 namespace graincove {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "solver/bonds.h"
-#include "solver/contact.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
+#include "solver/bonds.h"
+#include "solver/contact.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 

@@ -5,13 +5,13 @@
 #include <random>
 
 #include "core/create.h"
-#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "elements/traits.h"
 #include "physics/gravity.h"
 #include "solver/density_swap.h"
+#include "solver/grid.h"
 
 namespace graincove {
 namespace {

@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
+#include "controls/palette.h"
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
-#include "controls/palette.h"
 
 namespace graincove {
 namespace {

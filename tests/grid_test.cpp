@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "solver/grid.h"
-#include "solver/bonds.h"
-#include "solver/contact.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
+#include "solver/bonds.h"
+#include "solver/contact.h"
+#include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver/pair_sweep.h"
 #include "solver_test_util.h"

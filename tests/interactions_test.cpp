@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "solver/grid.h"
-#include "physics/heat.h"
 #include "core/settings.h"
+#include "physics/heat.h"
 #include "simulation/simulation.h"
+#include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "chemistry/chemistry.h"
+#include "chemistry/material_reactions.h"
+#include "chemistry/reaction_engine.h"
 #include "chemistry_test_support.h"
 #include "simulation/simulation.h"
-#include "chemistry/material_reactions.h"
-#include "chemistry/chemistry.h"
-#include "chemistry/reaction_engine.h"
 
 namespace graincove {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "core/create.h"
+#include "core/identity_map.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
-#include "core/identity_map.h"
 #include "physics/gravity.h"
 #include "physics/particle_gravity.h"
 

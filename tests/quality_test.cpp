@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "simulation/quality.h"
 
 namespace graincove {
 namespace {

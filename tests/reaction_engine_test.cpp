@@ -6,10 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "chemistry_test_support.h"
-#include "simulation/simulation.h"
 #include "chemistry/chemistry.h"
 #include "chemistry/reaction_engine.h"
+#include "chemistry_test_support.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {

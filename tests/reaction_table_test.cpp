@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "chemistry_test_support.h"
 #include "chemistry/reaction_engine.h"
 #include "chemistry/reaction_table.h"
+#include "chemistry_test_support.h"
 #include "core/create.h"
 
 namespace graincove {

@@ -8,8 +8,8 @@
 #include "core/random.h"
 #include "core/repair.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/create.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "solver/grid.h"
-#include "solver/bonds.h"
-#include "solver/contact.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
+#include "solver/bonds.h"
+#include "solver/contact.h"
+#include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
 

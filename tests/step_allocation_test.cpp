@@ -4,12 +4,12 @@
 
 #include "allocation_counter.h"
 #include "core/create.h"
-#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
 #include "physics/gravity.h"
+#include "simulation/quality.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/create.h"
-#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
 #include "physics/gravity.h"
+#include "simulation/quality.h"
+#include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "solver/contact.h"
 

@@ -7,8 +7,8 @@
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 namespace {

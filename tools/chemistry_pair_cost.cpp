@@ -19,12 +19,12 @@
 #include <ctime>
 #include <vector>
 
+#include "chemistry/chemistry.h"
 #include "core/create.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
-#include "chemistry/chemistry.h"
 #include "physics/gravity.h"
+#include "simulation/simulation.h"
 #include "simulation/step.h"
 #include "solver/contact.h"
 #include "solver/interactions.h"

@@ -15,14 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/scenes.h"
-#include "simulation/quality.h"
 #include "controls/layout.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
-#include "simulation/simulation.h"
 #include "counting_new.h"
+#include "simulation/quality.h"
+#include "simulation/scenes.h"
+#include "simulation/simulation.h"
 
 using namespace graincove;
 

@@ -9,18 +9,17 @@
 #include <random>
 #include <sstream>
 
-#include "core/create.h"
-#include "simulation/quality.h"
-#include "controls/layout.h"
 #include "controls/brush.h"
+#include "controls/layout.h"
 #include "controls/menu_model.h"
+#include "controls/palette.h"
 #include "controls/presets.h"
+#include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
-#include "simulation/simulation.h"
 #include "elements/element.h"
-#include "controls/palette.h"
+#include "simulation/quality.h"
+#include "simulation/simulation.h"
 
 namespace graincove::soak {
 

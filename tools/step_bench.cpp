@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "simulation/scenes.h"
-#include "simulation/quality.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "simulation/simulation.h"
 #include "physics/particle_gravity.h"
+#include "simulation/quality.h"
+#include "simulation/scenes.h"
+#include "simulation/simulation.h"
 #include "simulation/step.h"
 
 using namespace graincove;

@@ -15,16 +15,16 @@
 
 #include "app/bench_config.h"
 #include "app/benchmark.h"
-#include "simulation/quality.h"
 #include "app/view.h"
-#include "controls/layout.h"
 #include "controls/brush.h"
+#include "controls/layout.h"
 #include "controls/menu_input.h"
 #include "controls/menus_draw.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "platform/assets.h"
 #include "rendering/hud.h"
+#include "simulation/quality.h"
 
 namespace graincove {
 

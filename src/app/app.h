@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "controls/menu_state.h"
-#include "simulation/simulation.h"
 #include "core/vec2.h"
 #include "platform/platform.h"
 #include "rendering/renderer.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 

@@ -5,13 +5,13 @@
 
 #include "app/app.h"
 #include "app/bench_run.h"
-#include "simulation/quality.h"
 #include "app/view.h"
 #include "controls/layout.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "platform/platform.h"
 #include "rendering/hud.h"
+#include "simulation/quality.h"
 
 namespace graincove {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/particle.h"
 #include "chemistry/chemistry_workspace.h"
+#include "core/particle.h"
 
 namespace graincove {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chemistry/material_reactions.h"
+#include "chemistry/neighbourhood.h"
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "chemistry/material_reactions.h"
 #include "elements/element.h"
-#include "chemistry/neighbourhood.h"
 #include "physics/gravity.h"
 
 namespace graincove {

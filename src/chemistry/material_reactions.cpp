@@ -10,11 +10,11 @@
 #include <tuple>
 #include <utility>
 
+#include "chemistry/element_groups.h"
+#include "chemistry/reaction_engine.h"
 #include "core/create.h"
 #include "core/settings.h"
 #include "elements/element.h"
-#include "chemistry/element_groups.h"
-#include "chemistry/reaction_engine.h"
 
 namespace graincove {
 

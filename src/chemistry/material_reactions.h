@@ -4,9 +4,9 @@
 // refrigeration, radiation, wetting of powders, organic matter from wet
 // soil), the "Stardust" contact rule, and the life chemistry of bacteria.
 
-#include "core/particle.h"
 #include "chemistry/chemistry_workspace.h"
 #include "chemistry/reaction_table.h"
+#include "core/particle.h"
 
 namespace graincove {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "solver/grid.h"
 #include "core/rect.h"
 #include "core/vec2.h"
+#include "solver/grid.h"
 
 namespace graincove {
 

@@ -11,14 +11,14 @@
 #include <cmath>
 #include <functional>
 
+#include "chemistry/chemistry.h"
+#include "chemistry/element_groups.h"
+#include "chemistry/material_reactions.h"
+#include "chemistry/neighbourhood.h"
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "chemistry/material_reactions.h"
 #include "elements/element.h"
-#include "chemistry/chemistry.h"
-#include "chemistry/element_groups.h"
-#include "chemistry/neighbourhood.h"
 #include "physics/gravity.h"
 
 namespace graincove {

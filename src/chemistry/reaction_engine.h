@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/particle.h"
 #include "chemistry/chemistry_workspace.h"
 #include "chemistry/reaction_table.h"
+#include "core/particle.h"
 
 namespace graincove {
 

@@ -94,7 +94,7 @@ using namespace el;
 
 // clang-format off
 constexpr std::array<ReactionRow, kReactionRowCount> kTable{{
-    // --- material reactions (handlers of material_reactions/) -----------------------------------------------
+    // --- material reactions (handlers of material_reactions.cpp) --------------------------------------------
     /*   0 */ rx("Radiation contact", H::Radiation, {radiation, any}, {keep(1), keep(2)}),
     /*   1 */ rx("Powder absorbs water", H::AbsorbWater, {powder, aqueous}, {keep(1), keep(2)}),
     /*   2 */ rx("R01 Salt + water -> salt water + salt water", H::Generic, {solid(Salt), aqueous}, {become(SaltWater), become(SaltWater)}),

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "chemistry/material_reactions.h"
-#include "core/create.h"
-#include "elements/element.h"
 #include "chemistry/neighbourhood.h"
 #include "chemistry/reaction_engine.h"
+#include "core/create.h"
+#include "elements/element.h"
 
 namespace graincove {
 

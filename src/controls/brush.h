@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/palette.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "core/vec2.h"
-#include "controls/palette.h"
 
 namespace graincove {
 

@@ -4,9 +4,9 @@
 
 #include "controls/layout.h"
 #include "controls/menu_model.h"
+#include "controls/palette.h"
 #include "controls/presets.h"
 #include "core/settings.h"
-#include "controls/palette.h"
 
 namespace graincove {
 

@@ -8,8 +8,8 @@
 
 #include "controls/menu_state.h"
 #include "core/rect.h"
-#include "simulation/simulation.h"
 #include "core/vec2.h"
+#include "simulation/simulation.h"
 
 namespace graincove {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/settings.h"
 #include "controls/palette.h"
+#include "core/settings.h"
 
 namespace graincove {
 

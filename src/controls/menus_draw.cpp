@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "controls/layout.h"
 #include "controls/brush.h"
+#include "controls/layout.h"
 #include "controls/menu_model.h"
+#include "controls/palette.h"
 #include "core/settings.h"
 #include "elements/element.h"
-#include "controls/palette.h"
 
 namespace graincove {
 

@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 
-#include "solver/grid.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "core/vec2.h"
+#include "solver/grid.h"
 
 namespace graincove {
 

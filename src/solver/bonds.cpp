@@ -1,7 +1,6 @@
 // Solid bonds and the passes that keep rigid solids in shape.
 //
-// Sections: identity map · bond creation · validation · pair constraints ·
-// passes · bond pass.
+// Sections: bond creation · validation · structure pass · bond pass.
 
 #include "solver/bonds.h"
 
@@ -9,15 +8,12 @@
 #include <cmath>
 
 #include "solver/pair_sweep.h"
+#include "solver/relax.h"
 
 namespace graincove {
 
 namespace {
 
-/// Pair budget of the bonding and structure passes per cell or cell pair.
-constexpr std::uint32_t kStructureSamples = 384;
-/// Bonding offers every in-cell pair while n(n - 1) stays below this.
-constexpr std::uint64_t kBondingAllPairsLimit = 770;
 /// Bonds are searched within this multiple of the radius sum.
 constexpr float kBondSearchReach = 1.75f;
 
@@ -41,59 +37,11 @@ std::ptrdiff_t partner_index(std::span<const Particle> particles, const Identity
 // Pair constraints
 // =============================================================================
 
-// Steps 2 (from the contact distance on) to 7; out of line, as most
-// candidate pairs stop at the reach test.
-[[gnu::noinline]] void settle_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx,
-                                           float stiffness) {
-    const float contact = contact_distance(a, b);
-    if (!(d2 <= contact * contact)) return;
-    const PairNormal pn = pair_normal(d, d2, a.id, b.id);
-    if (!(pn.r < contact)) return;
-    // 3.
-    const float w_a = inverse_mass(a.mass);
-    const float w_b = inverse_mass(b.mass);
-    const float w = w_a + w_b;
-    if (w <= 0.0001f) return;
-    // 4. Full correction, a along -n and b along +n.
-    const float overlap = contact - pn.r;
-    const Shares shares = correction_shares(a, b, -pn.n, w_a, w_b, ctx);
-    a.position -= pn.n * (shares.a * overlap);
-    b.position += pn.n * (shares.b * overlap);
-    recompose_velocities(a, b, pn.n, pn.r, pn.r + (shares.a + shares.b) * overlap, w_a, w_b);
-    // 5. Inelastic, or partly elastic under the elastic flag.
-    const bool elastic = ctx.elastic();
-    const float vn = (b.velocity - a.velocity).dot(pn.n);
-    if (vn < 0.0f) {
-        const float j = (elastic ? 0.55f : 1.0f) * -vn / w;
-        a.velocity -= pn.n * (w_a * j);
-        b.velocity += pn.n * (w_b * j);
-    }
-    // 6.
-    granular_friction(a, b, pn.n, w_a, w_b, stiffness / 60.0f);
-    // 7. Elastic scenes keep some bounce in piles.
-    if (elastic) {
-        const float kick = 3.5f * stiffness * overlap;
-        a.velocity -= pn.n * (w_a / w * kick);
-        b.velocity += pn.n * (w_b / w * kick);
-    }
-}
-
-inline void settle(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
-    // 1.
-    if (passes_through(a) || passes_through(b) || is_bondable_pair(a, b)) return;
-    // 2.
-    const Vec2 d = pair_displacement(a, b, ctx);
-    const float d2 = d.length_squared();
-    const float reach = 1.6f * (a.radius + b.radius);
-    if (!(d2 <= reach * reach)) return;  // NaN positions touch nothing
-    settle_within_reach(a, b, d, d2, ctx, stiffness);
-}
-
 inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
     if (!is_rigid_solid(a) && !is_rigid_solid(b)) return;
     // 1.
     if (!is_bondable_pair(a, b)) {
-        settle(a, b, ctx, 1.0f);
+        settle_particles(a, b, ctx, 1.0f);
         return;
     }
     // 2.
@@ -141,10 +89,6 @@ inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
 }  // namespace
 
 // =============================================================================
-// Identity map
-// =============================================================================
-
-// =============================================================================
 // Bond creation
 // =============================================================================
 
@@ -170,37 +114,14 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
         for (std::size_t p = 0; p < n; ++p) {
             for (std::size_t o = 1; o <= ring; ++o) offer(at + p, at + (p + o) % n);
         }
-        if (static_cast<std::uint64_t>(n) * (n - 1) < kBondingAllPairsLimit) {
-            for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
-            }
-            return;
-        }
-        PairSampler sampler(seed);
-        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
-            std::size_t x, y;
-            sampler.within(n, x, y);
-            offer(at + x, at + y);
-        }
+        offer_cell(offer, at, n, static_cast<std::uint64_t>(n) * (n - 1) / 2, kStructureRegimes, seed);
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         if (!home.marker_b && !other.marker_b) return;
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
-        const std::size_t at_a = grid.run_offset(home);
-        const std::size_t at_b = grid.run_offset(other);
-        if (static_cast<std::uint64_t>(n) * m <= kStructureSamples) {
-            for (std::size_t x = 0; x < n; ++x) {
-                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
-            }
-            return;
-        }
-        PairSampler sampler(seed);
-        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
-            std::size_t x, y;
-            sampler.across(n, m, x, y);
-            offer(at_a + x, at_b + y);
-        }
+        offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
+                        kStructureRegimes, seed);
     };
     walk_cell_pairs(grid, particles.size(), in_cell, across);
 }
@@ -246,27 +167,13 @@ void validate_bonds(std::span<Particle> particles, const IdentityMap& map) {
 }
 
 // =============================================================================
-// Pair constraints and passes
+// Structure pass
 // =============================================================================
 
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
     rigid(particles[a], particles[b], ctx, stiffness);
-}
-
-void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx,
-                 float stiffness) {
-    assert(a < particles.size() && b < particles.size());
-    if (a >= particles.size() || b >= particles.size() || a == b) return;
-    settle(particles[a], particles[b], ctx, stiffness);
-}
-
-void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
-    Particle* const ps = particles.data();
-    sweep_pairs<SettleReach>(particles, grid, ctx,
-                             [&](std::uint32_t i, std::uint32_t j) { settle(ps[i], ps[j], ctx, stiffness); });
 }
 
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
@@ -286,19 +193,7 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
         const std::uint64_t others = n - ra;
         const std::uint64_t plain_pairs = others < 2 ? 0 : others * (others - 1) / 2;
         const std::uint64_t candidates = n * (n - 1) / 2 - plain_pairs;
-        const std::size_t at = grid.run_offset(cell);
-        if (candidates <= kStructureSamples) {
-            for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) offer(at + x, at + y);
-            }
-            return;
-        }
-        PairSampler sampler(seed);
-        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
-            std::size_t x, y;
-            sampler.within(n, x, y);
-            offer(at + x, at + y);
-        }
+        offer_cell(offer, grid.run_offset(cell), n, candidates, kStructureRegimes, seed);
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         const std::uint64_t n = home.indices.size();
@@ -307,20 +202,8 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
         const std::uint64_t rb = other.rigid_solids;
         const std::uint64_t candidates = ra * m + (n - ra) * rb;
         if (candidates == 0) return;
-        const std::size_t at_a = grid.run_offset(home);
-        const std::size_t at_b = grid.run_offset(other);
-        if (candidates <= kStructureSamples) {
-            for (std::size_t x = 0; x < n; ++x) {
-                for (std::size_t y = 0; y < m; ++y) offer(at_a + x, at_b + y);
-            }
-            return;
-        }
-        PairSampler sampler(seed);
-        for (std::uint32_t k = 0; k < kStructureSamples; ++k) {
-            std::size_t x, y;
-            sampler.across(n, m, x, y);
-            offer(at_a + x, at_b + y);
-        }
+        offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, candidates, kStructureRegimes,
+                        seed);
     };
     walk_cell_pairs(grid, particles.size(), in_cell, across);
 }

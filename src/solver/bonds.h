@@ -1,13 +1,15 @@
 #pragma once
-// Solid bonds of rigid elements, and the relax and structure passes.
+// Solid bonds of rigid elements and the structure pass that keeps rigid
+// solids in shape.
 
 #include <cstddef>
 #include <span>
 
-#include "solver/grid.h"
+#include "core/identity_map.h"
 #include "core/particle.h"
 #include "solver/contact.h"
-#include "core/identity_map.h"
+#include "solver/grid.h"
+#include "solver/relax.h"
 
 namespace graincove {
 
@@ -31,13 +33,6 @@ void validate_bonds(std::span<Particle> particles, const IdentityMap& map);
 /// Draws a bondable pair toward 1.2 x its contact distance by `stiffness`;
 /// other pairs with a rigid Solid member go to `settle_pair` (stiffness 1).
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
-/// Settles an overlapping non-bondable pair: full position correction,
-/// inelastic normal impulse, friction for granular Solid contacts, and under
-/// the elastic flag a partial impulse plus a separation kick.
-void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
-
-/// Grid build + one sweep through `settle_pair`.
-void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
 /// Grid build + one sweep of the pairs with a rigid Solid member through
 /// `rigid_pair` (at most 384 per cell or cell pair).
 /// `before`: work its grid build applies to each particle first.

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/grid.h"
 #include "core/particle.h"
 #include "core/rect.h"
+#include "solver/grid.h"
 #include "solver/pair_math.h"  // PairContext, effective_radius, contact_distance, ...
 
 namespace graincove {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/grid.h"
 #include "core/particle.h"
 #include "solver/contact.h"
+#include "solver/grid.h"
 
 namespace graincove {
 

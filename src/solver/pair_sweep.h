@@ -5,8 +5,9 @@
 // and cell pairs are bounded by a fixed pair budget filled from a sampler.
 //
 // `sweep_pairs` is the one sweep of the contact, relax and interaction
-// passes; the structure and bonding passes reuse the walk, the sampler and
-// the record pre-tests with their own budgets.
+// passes; the structure and bonding passes reuse the walk, the regimes
+// (`offer_cell`, `offer_cell_pair`) and the record pre-tests with their own
+// budgets and counts.
 
 #include <algorithm>
 #include <bit>
@@ -15,16 +16,27 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/grid.h"
 #include "core/particle.h"
+#include "solver/grid.h"
 #include "solver/pair_math.h"
 
 namespace graincove {
 
-/// Pair regimes of the shared sweep, by pair count of a cell or cell pair.
-inline constexpr std::uint64_t kAllPairsLimit = 256;   ///< up to here every pair
-inline constexpr std::uint64_t kOverlapSweepLimit = 2048;  ///< up to here a distance sweep first
-inline constexpr std::uint32_t kSampledPairs = 256;
+/// How a sweep treats a cell or a cell pair, by its number of candidate
+/// pairs: every pair up to `all_pairs`; up to `overlap_sweep` the pairs
+/// closer than their contact distance followed by `samples` samples of the
+/// others; beyond that `samples` samples.
+struct PairRegimes {
+    std::uint64_t all_pairs = 0;
+    std::uint64_t overlap_sweep = 0;  ///< 0: no overlap regime
+    std::uint32_t samples = 0;
+};
+/// The contact, relax and interaction sweeps.
+inline constexpr PairRegimes kSweepRegimes{256, 2048, 256};
+/// The structure and bonding sweeps, which count only pairs with a rigid
+/// Solid member.
+inline constexpr PairRegimes kStructureRegimes{384, 0, 384};
+inline constexpr std::uint32_t kMaxSamples = 384;
 
 /// splitmix64 pair sampler; every cell and cell pair of one pass starts
 /// from the build generation, so all crowded cells draw the same sequence.
@@ -292,6 +304,25 @@ public:
             record_[at_b] = make_sweep_record(ps_[j]);
         }
     }
+    /// Offers the sampled pairs (at_a + xs[k], at_b + ys[k]) in order. The
+    /// draws depend on nothing a visit changes, so each pair's particles
+    /// are asked for a few pairs before their turn (samples land anywhere
+    /// in a crowded run).
+    void samples(std::size_t at_a, std::size_t at_b, const std::uint32_t* xs, const std::uint32_t* ys,
+                 std::uint32_t count) const {
+        constexpr std::uint32_t kAhead = 6;
+        for (std::uint32_t k = 0; k < kAhead && k < count; ++k) {
+            prefetch(at_a + xs[k]);
+            prefetch(at_b + ys[k]);
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) {
+                prefetch(at_a + xs[k + kAhead]);
+                prefetch(at_b + ys[k + kAhead]);
+            }
+            (*this)(at_a + xs[k], at_b + ys[k]);
+        }
+    }
     /// Asks for the particle at a place of the runs ahead of its use.
     void prefetch(std::size_t at) const { __builtin_prefetch(ps_ + index_[at]); }
     Proximity proximity(std::size_t at_a, std::size_t at_b) const {
@@ -306,35 +337,84 @@ private:
     Visit& visit_;
 };
 
+/// The pairs of one cell (its `n` particles from place `at` of the runs)
+/// in the regime `regimes` picks for `candidates` pairs.
+template <class Offer>
+void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t candidates,
+                const PairRegimes& regimes, std::uint64_t seed) {
+    if (n < 2) return;
+    if (candidates <= regimes.all_pairs) {
+        for (std::size_t x = 0; x + 1 < n; ++x) offer.row(at + x, at + x + 1, n - x - 1);
+        return;
+    }
+    PairSampler sampler(seed);
+    if (candidates <= regimes.overlap_sweep) {
+        for (std::size_t x = 0; x + 1 < n; ++x) {
+            for (std::size_t y = x + 1; y < n; ++y) {
+                if (offer.proximity(at + x, at + y) == Proximity::Overlap) offer(at + x, at + y);
+            }
+        }
+        for (std::uint32_t k = 0; k < regimes.samples; ++k) {
+            std::size_t x, y;
+            sampler.within(n, x, y);
+            if (offer.proximity(at + x, at + y) != Proximity::Overlap) offer(at + x, at + y);
+        }
+        return;
+    }
+    std::uint32_t xs[kMaxSamples], ys[kMaxSamples];
+    const std::uint32_t samples = std::min(regimes.samples, kMaxSamples);
+    for (std::uint32_t k = 0; k < samples; ++k) {
+        std::size_t x, y;
+        sampler.within(n, x, y);
+        xs[k] = static_cast<std::uint32_t>(x);
+        ys[k] = static_cast<std::uint32_t>(y);
+    }
+    offer.samples(at, at, xs, ys, samples);
+}
+
+/// The pairs between two cells (`n` particles from `at_a`, `m` from
+/// `at_b`), as `offer_cell`.
+template <class Offer>
+void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::size_t at_b, std::size_t m,
+                     std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed) {
+    if (n == 0 || m == 0) return;
+    if (candidates <= regimes.all_pairs) {
+        for (std::size_t x = 0; x < n; ++x) offer.row(at_a + x, at_b, m);
+        return;
+    }
+    PairSampler sampler(seed);
+    if (candidates <= regimes.overlap_sweep) {
+        for (std::size_t x = 0; x < n; ++x) {
+            for (std::size_t y = 0; y < m; ++y) {
+                if (offer.proximity(at_a + x, at_b + y) == Proximity::Overlap) offer(at_a + x, at_b + y);
+            }
+        }
+        for (std::uint32_t k = 0; k < regimes.samples; ++k) {
+            std::size_t x, y;
+            sampler.across(n, m, x, y);
+            if (offer.proximity(at_a + x, at_b + y) != Proximity::Overlap) offer(at_a + x, at_b + y);
+        }
+        return;
+    }
+    std::uint32_t xs[kMaxSamples], ys[kMaxSamples];
+    const std::uint32_t samples = std::min(regimes.samples, kMaxSamples);
+    for (std::uint32_t k = 0; k < samples; ++k) {
+        std::size_t x, y;
+        sampler.across(n, m, x, y);
+        xs[k] = static_cast<std::uint32_t>(x);
+        ys[k] = static_cast<std::uint32_t>(y);
+    }
+    offer.samples(at_a, at_b, xs, ys, samples);
+}
+
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
-/// for each candidate pair in the regime of its cell or cell pair:
-/// every pair up to 256 pairs; up to 2048 an overlap sweep (only pairs
-/// closer than their contact distance) followed by 256 samples of the
-/// remaining pairs; beyond that 256 samples without a pre-test. `Pretest`
-/// may drop pairs that `visit` would leave untouched.
+/// for each candidate pair in the regime (`kSweepRegimes`) of its cell or
+/// cell pair. `Pretest` may drop pairs that `visit` would leave untouched.
 template <class Pretest = EveryPair, class Visit>
 void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
     const std::uint64_t seed = grid.generation();
     const PairOffer<Visit, Pretest> offer(particles, grid, ctx, visit);
     const std::span<const GridCell> cells = grid.occupied_cells();
-
-    // Samples land anywhere in a crowded run: the draws are made first (they
-    // depend on nothing the visits change) so that each pair's particles
-    // can be asked for a few pairs before their turn.
-    constexpr std::uint32_t kAhead = 6;
-    auto visit_samples = [&](std::size_t at_a, std::size_t at_b, const std::uint32_t* xs, const std::uint32_t* ys) {
-        for (std::uint32_t k = 0; k < kAhead; ++k) {
-            offer.prefetch(at_a + xs[k]);
-            offer.prefetch(at_b + ys[k]);
-        }
-        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
-            if (k + kAhead < kSampledPairs) {
-                offer.prefetch(at_a + xs[k + kAhead]);
-                offer.prefetch(at_b + ys[k + kAhead]);
-            }
-            offer(at_a + xs[k], at_b + ys[k]);
-        }
-    };
 
     auto in_cell = [&](const GridCell& cell) {
         // The next cell's particles are read soon after this one's.
@@ -344,72 +424,15 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
             const std::size_t count = std::min<std::size_t>(cells[next].indices.size(), 16);
             for (std::size_t k = 0; k < count; ++k) offer.prefetch(at_next + k);
         }
-        const std::size_t n = cell.indices.size();
-        if (n < 2) return;
-        const std::size_t at = grid.run_offset(cell);
-        const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2;
-        if (pairs <= kAllPairsLimit) {
-            for (std::size_t x = 0; x + 1 < n; ++x) offer.row(at + x, at + x + 1, n - x - 1);
-            return;
-        }
-        PairSampler sampler(seed);
-        if (pairs <= kOverlapSweepLimit) {
-            for (std::size_t x = 0; x + 1 < n; ++x) {
-                for (std::size_t y = x + 1; y < n; ++y) {
-                    if (offer.proximity(at + x, at + y) == Proximity::Overlap) offer(at + x, at + y);
-                }
-            }
-            for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
-                std::size_t x, y;
-                sampler.within(n, x, y);
-                if (offer.proximity(at + x, at + y) != Proximity::Overlap) offer(at + x, at + y);
-            }
-            return;
-        }
-        std::uint32_t xs[kSampledPairs], ys[kSampledPairs];
-        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
-            std::size_t x, y;
-            sampler.within(n, x, y);
-            xs[k] = static_cast<std::uint32_t>(x);
-            ys[k] = static_cast<std::uint32_t>(y);
-        }
-        visit_samples(at, at, xs, ys);
+        const std::uint64_t n = cell.indices.size();
+        offer_cell(offer, grid.run_offset(cell), n, n * (n - 1) / 2, kSweepRegimes, seed);
     };
-
     auto across = [&](const GridCell& home, const GridCell& other) {
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
-        const std::size_t at_a = grid.run_offset(home);
-        const std::size_t at_b = grid.run_offset(other);
-        const std::uint64_t pairs = static_cast<std::uint64_t>(n) * m;
-        if (pairs <= kAllPairsLimit) {
-            for (std::size_t x = 0; x < n; ++x) offer.row(at_a + x, at_b, m);
-            return;
-        }
-        PairSampler sampler(seed);
-        if (pairs <= kOverlapSweepLimit) {
-            for (std::size_t x = 0; x < n; ++x) {
-                for (std::size_t y = 0; y < m; ++y) {
-                    if (offer.proximity(at_a + x, at_b + y) == Proximity::Overlap) offer(at_a + x, at_b + y);
-                }
-            }
-            for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
-                std::size_t x, y;
-                sampler.across(n, m, x, y);
-                if (offer.proximity(at_a + x, at_b + y) != Proximity::Overlap) offer(at_a + x, at_b + y);
-            }
-            return;
-        }
-        std::uint32_t xs[kSampledPairs], ys[kSampledPairs];
-        for (std::uint32_t k = 0; k < kSampledPairs; ++k) {
-            std::size_t x, y;
-            sampler.across(n, m, x, y);
-            xs[k] = static_cast<std::uint32_t>(x);
-            ys[k] = static_cast<std::uint32_t>(y);
-        }
-        visit_samples(at_a, at_b, xs, ys);
+        offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
+                        kSweepRegimes, seed);
     };
-
     walk_cell_pairs(grid, particles.size(), in_cell, across);
 }
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/create.h"
-#include "solver/grid.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "rendering/hud.h"
+#include "solver/grid.h"
 
 namespace graincove {
 namespace {

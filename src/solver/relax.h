@@ -1,0 +1,25 @@
+#pragma once
+// Settling: the relax passes push overlapping pairs apart in full, with an
+// inelastic impulse and granular friction; rigid solids' non-bondable pairs
+// settle the same way in the structure pass.
+
+#include <cstddef>
+#include <span>
+
+#include "core/particle.h"
+#include "solver/grid.h"
+#include "solver/pair_math.h"
+
+namespace graincove {
+
+/// Settles an overlapping non-bondable pair: full position correction,
+/// inelastic normal impulse, friction for granular Solid contacts, and under
+/// the elastic flag a partial impulse plus a separation kick.
+void settle_particles(Particle& a, Particle& b, const PairContext& ctx, float stiffness);
+/// `settle_particles` on two entries of the array.
+void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
+
+/// Grid build + one sweep through `settle_pair`.
+void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+
+}  // namespace graincove
