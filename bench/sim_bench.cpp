@@ -4,13 +4,24 @@
 // peak resident memory. This is the binary to profile. The scene and the
 // settings of the flags are those of the windowed benchmark.
 //
-//   graincove_sim_bench [--scene=mixed|dense-iron|dense-water] [--particles=N]
-//                       [--steps=N] [--warmup=N] [--gravity] [--wrap] [--64k]
-//                       [--row] [--digest]
+//   graincove_sim_bench [--scene=mixed|dense-iron|dense-water|water-block]
+//                       [--particles=N] [--steps=N] [--warmup=N] [--gravity]
+//                       [--wrap] [--64k] [--world=WxH] [--row] [--digest]
+//
+// "water-block" is a dam break: a square block of Water at its contact
+// spacing in the bottom-left corner of a box of four times its area (the
+// box is the world unless --world sizes it). --world=WxH makes the world a
+// W x H rectangle at the origin for any scene, instead of the simulation
+// area of the canvas.
 //
 // --row prints one tab-separated line instead of the text: scene, particles
 // at the end, steps, ms per step, the nine stages' ms per step, peak memory
-// in MiB and the allocations made during the measured steps.
+// in MiB, the allocations made during the measured steps, and nanoseconds
+// per particle-step.
+//
+// The text ends with the cost per particle-step and the processor time of
+// the measured steps (on a busy machine the wall-clock figures also count
+// time other processes held the core).
 //
 // --digest also prints a hash of every particle's fields after the run: two
 // builds that compute the same steps print the same digest, so a change
@@ -21,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,10 +44,19 @@
 #include "core/settings.h"
 #include "counting_new.h"
 #include "simulation/digest.h"
+#include "simulation/scenes.h"
 #include "simulation/quality.h"
 #include "simulation/simulation.h"
 
 namespace {
+
+// Seconds of processor time this thread has used: on a shared machine the
+// wall clock also counts the time other processes held the core.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 long peak_rss_kib() {
     std::ifstream status("/proc/self/status");
@@ -44,6 +65,22 @@ long peak_rss_kib() {
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return -1;
+}
+
+// "WxH" with both sides finite, at least 16 and at most 1e7 units.
+bool parse_world(std::string_view text, graincove::Rect& world) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    const std::string w(text.substr(0, x));
+    const std::string h(text.substr(x + 1));
+    char* end_w = nullptr;
+    char* end_h = nullptr;
+    const float fw = std::strtof(w.c_str(), &end_w);
+    const float fh = std::strtof(h.c_str(), &end_h);
+    const auto fits = [](float v) { return v >= 16.0f && v <= 1.0e7f; };  // NaN fails
+    if (w.empty() || h.empty() || *end_w != '\0' || *end_h != '\0' || !fits(fw) || !fits(fh)) return false;
+    world = {0.0f, 0.0f, fw, fh};
+    return true;
 }
 
 bool value_of(std::string_view arg, std::string_view name, std::uint64_t& out) {
@@ -67,6 +104,8 @@ int main(int argc, char** argv) {
     config.frames = 100;
     bool row = false;
     bool digest = false;
+    bool world_given = false;
+    Rect world;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg.starts_with("--scene=")) {
@@ -83,13 +122,21 @@ int main(int argc, char** argv) {
             row = true;
         } else if (arg == "--digest") {
             digest = true;
+        } else if (arg.starts_with("--world=")) {
+            if (!parse_world(arg.substr(8), world)) {
+                std::fprintf(stderr, "invalid world %.*s (WxH, each side 16 to 1e7 units)\n", int(arg.size()),
+                             arg.data());
+                return 2;
+            }
+            world_given = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
         }
     }
-    if (scene != "mixed" && scene != "dense-iron" && scene != "dense-water") {
-        std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water)\n", scene.c_str());
+    const bool water_block = scene == "water-block";
+    if (scene != "mixed" && scene != "dense-iron" && scene != "dense-water" && !water_block) {
+        std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water, water-block)\n", scene.c_str());
         return 2;
     }
     config.dense_iron = scene == "dense-iron";
@@ -98,12 +145,21 @@ int main(int argc, char** argv) {
     const std::uint64_t warmup = config.warmup;
 
     apply_bench_settings(config);
-    const Rect world = current_simulation_area();
-    std::unique_ptr<Simulation> simulation = build_bench_simulation(config, world);
+    const std::size_t count = bench_particle_count(config);
+    if (!world_given) world = water_block ? water_block_world(count) : current_simulation_area();
+    std::unique_ptr<Simulation> simulation;
+    if (water_block) {
+        simulation = std::make_unique<Simulation>(count);
+        simulation->world = world;
+        build_water_block_scene(simulation->particles, count, world);
+    } else {
+        simulation = build_bench_simulation(config, world);
+    }
     Simulation& sim = *simulation;
 
     using Clock = std::chrono::steady_clock;
     double measured = 0.0;
+    double measured_cpu = 0.0;
     std::uint64_t allocations = 0;
     for (std::uint64_t k = 0; k < warmup + steps; ++k) {
         if (k == warmup) {
@@ -111,11 +167,14 @@ int main(int argc, char** argv) {
             for (auto& t : runtime().stage_timers) t.store(0);
         }
         std::uint64_t before = allocations_so_far();
+        const double c0 = thread_cpu_seconds();
         auto t0 = Clock::now();
         choose_quality_and_step(sim, world, kStepDt);
         auto t1 = Clock::now();
+        const double c1 = thread_cpu_seconds();
         if (k >= warmup) {
             measured += std::chrono::duration<double>(t1 - t0).count();
+            measured_cpu += c1 - c0;
             allocations += allocations_so_far() - before;
         }
     }
@@ -126,14 +185,16 @@ int main(int argc, char** argv) {
     auto stage_ms = [&](int i) {
         return static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
     };
+    const double ns_per_particle_step = ms_per_step * 1.0e6 / static_cast<double>(count);
     if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim.particles)));
     if (row) {
-        std::string_view name = bench_scene_name(config);
+        std::string_view name = water_block ? std::string_view("water block") : bench_scene_name(config);
         std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",
                     config.huge_canvas ? " on 64K" : "", sim.count(), static_cast<unsigned long long>(steps),
                     ms_per_step);
         for (int i = 0; i < kStageCount; ++i) std::printf("\t%.3f", stage_ms(i));
-        std::printf("\t%.1f\t%llu\n", peak_mib, static_cast<unsigned long long>(allocations));
+        std::printf("\t%.1f\t%llu\t%.0f\n", peak_mib, static_cast<unsigned long long>(allocations),
+                    ns_per_particle_step);
         return 0;
     }
     std::printf("sim bench: %s%s%s%s %llu particles (%zu at end), %llu steps: %.3f ms/step\n", scene.c_str(),
@@ -146,5 +207,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\nallocations during measured steps: %llu; peak memory: %.1f MiB\n",
                 static_cast<unsigned long long>(allocations), peak_mib);
+    std::printf("cost: %.0f ns per particle-step; processor time %.3f ms/step\n", ns_per_particle_step,
+                measured_cpu * 1000.0 / static_cast<double>(steps));
     return 0;
 }

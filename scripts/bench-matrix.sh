@@ -27,6 +27,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # scene | particles | flags (gravity, wrap, 64k) | measured frames | warm-up
+# "water-block" (a dam break in a box of four times the block's area) exists
+# only headless.
 # On the 720p canvas most of a large mixed scene starts clamped against the
 # walls, piled in a few cells; the 64K canvas holds even 1,000,000 of it
 # unclamped, so its two rows show how the cost grows with the count.
@@ -41,11 +43,13 @@ matrix=(
   "mixed|100000|gravity|1|1"
   "mixed|100000|64k wrap|10|2"
   "mixed|1000000|64k wrap|3|1"
+  "water-block|10000||30|10"
+  "water-block|100000||10|5"
 )
 
 header=(run scene particles frames ms/frame sim_ms prep reactions fields integrate contacts relax pressure structure
-        post peak_MiB allocs)
-row_format="%-8s %-26s %9s %6s %9s %9s %7s %9s %7s %9s %8s %7s %8s %9s %7s %8s %6s\n"
+        post peak_MiB allocs ns/pstep)
+row_format="%-8s %-26s %9s %6s %9s %9s %7s %9s %7s %9s %8s %7s %8s %9s %7s %8s %6s %8s\n"
 # shellcheck disable=SC2059
 printf "$row_format" "${header[@]}"
 
@@ -53,7 +57,7 @@ for entry in "${matrix[@]}"; do
   IFS='|' read -r scene particles flags frames warmup <<<"$entry"
 
   # Headless: one tab-separated row (scene, particles, steps, ms/step, nine
-  # stages, peak MiB, allocations).
+  # stages, peak MiB, allocations, ns per particle-step).
   sim_args=(--scene="$scene" --particles="$particles" --steps="$frames" --warmup="$warmup" --row)
   window_args=(--bench-particles="$particles" --bench-frames="$frames" --bench-warmup="$warmup")
   case $scene in
@@ -76,7 +80,8 @@ for entry in "${matrix[@]}"; do
   fi
   IFS=$'\t' read -r -a f <"$work/row"
   # shellcheck disable=SC2059
-  printf "$row_format" headless "${f[0]}" "${f[1]}" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}"
+  printf "$row_format" headless "${f[0]}" "${f[1]}" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}" "${f[15]}"
+  [ "$scene" = water-block ] && continue
 
   # Windowed: the program's two summary lines, peak memory from time(1).
   status=0
@@ -104,5 +109,5 @@ for entry in "${matrix[@]}"; do
   read -r count ms sim < <(sed -n 's/^runtime bench: .* \([0-9]*\) particles, [0-9]* measured frames, \([0-9.]*\) ms\/frame (\([0-9.]*\) ms simulation).*/\1 \2 \3/p' "$work/out")
   read -r -a stages < <(sed -n '2s/[^0-9.]*\([0-9.]*\)/\1 /gp' "$work/out")
   # shellcheck disable=SC2059
-  printf "$row_format" window "$label" "$count" "$frames" "$ms" "$sim" "${stages[@]:0:9}" "$peak" -
+  printf "$row_format" window "$label" "$count" "$frames" "$ms" "$sim" "${stages[@]:0:9}" "$peak" - -
 done

@@ -142,6 +142,30 @@ TEST_F(BenchScenes, DenseIronSpacingIsTheBondingDistance) {
     EXPECT_NEAR(spacing, 11.52f, 1e-4f);
 }
 
+TEST_F(BenchScenes, WaterBlockFillsAQuarterOfItsBoxFromTheBottomLeft) {
+    // 10 particles: 4 columns, rows of 4 from the bottom up, at Water's
+    // contact spacing (1.04 x 4 on each side: 8.32); the box is twice the
+    // block's side each way.
+    EXPECT_EQ(water_block_columns(10), 4u);
+    EXPECT_EQ(water_block_columns(1), 1u);
+    const Rect box = water_block_world(10);
+    EXPECT_NEAR(box.w, 2 * 4 * 8.32f, 1e-3f);
+    EXPECT_EQ(box.w, box.h);
+    const std::uint64_t first_id = runtime().next_particle_id.load();
+    std::vector<Particle> particles;
+    build_water_block_scene(particles, 10, box);
+    ASSERT_EQ(particles.size(), 10u);
+    EXPECT_EQ(particles.front().id, first_id) << "measuring the spacing takes no identity";
+    const float s = 8.32f;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        EXPECT_EQ(particles[i].element, el::Water);
+        EXPECT_EQ(particles[i].velocity, Vec2(0, 0));
+        EXPECT_NEAR(particles[i].position.x, s * (0.5f + static_cast<float>(i % 4)), 1e-3f);
+        EXPECT_NEAR(particles[i].position.y, box.h - s * (0.5f + static_cast<float>(i / 4)), 1e-3f);
+    }
+    EXPECT_NEAR(contact_distance(particles[0], particles[1]), s, 1e-4f);
+}
+
 // --- Benchmark set-up and summary --------------------------------------------
 
 class BenchRun : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "simulation/scenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/create.h"
@@ -15,6 +16,16 @@ Particle at_rest(Element e, float x, float y) {
     Particle p = create_particle(e, x, y, settings().ambient_temperature);
     p.velocity = {0.0f, 0.0f};
     return p;
+}
+
+/// Water's contact distance with itself at the ambient temperature: the
+/// spacing of a block at rest. (A bare record: no identity, no draws.)
+float water_spacing() {
+    Particle probe;
+    probe.element = el::Water;
+    probe.state = state_for(el::Water, settings().ambient_temperature);
+    probe.radius = base_radius(el::Water);
+    return contact_distance(probe, probe);
 }
 }  // namespace
 
@@ -59,6 +70,26 @@ void build_dense_water_scene(std::vector<Particle>& particles, std::size_t count
         float distance = std::sqrt(static_cast<float>(i) / static_cast<float>(count)) * 26.0f;
         float x = world.x + world.w * 0.5f + std::cos(angle) * distance;
         float y = world.y + world.h * 0.35f + std::sin(angle) * distance;
+        particles.push_back(at_rest(el::Water, x, y));
+    }
+}
+
+std::size_t water_block_columns(std::size_t count) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count)))));
+}
+
+Rect water_block_world(std::size_t count) {
+    const float side = 2.0f * static_cast<float>(water_block_columns(count)) * water_spacing();
+    return {0.0f, 0.0f, side, side};
+}
+
+void build_water_block_scene(std::vector<Particle>& particles, std::size_t count, const Rect& world) {
+    const std::size_t columns = water_block_columns(count);
+    const float s = water_spacing();
+    particles.reserve(particles.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = world.x + s * (0.5f + static_cast<float>(i % columns));
+        const float y = world.y + world.h - s * (0.5f + static_cast<float>(i / columns));
         particles.push_back(at_rest(el::Water, x, y));
     }
 }
