@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -50,10 +51,10 @@ TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
     }
 }
 
-// The step walks the array once where it used to walk it twice: integrate
-// records the positions it leaves, and the last border pass of a substep
-// drops blocked velocity on the way. Each must equal the two passes in a
-// row, bit for bit, under every border mode.
+// The substep's walks do several things at once: integrate also loads the
+// bodies and records the positions it leaves, the last border pass drops
+// blocked velocity on the way (and over bodies also stores them). Each must
+// equal the passes in a row, bit for bit, under every border mode.
 TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
     const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Oil, el::Neutron};
     for (const std::uint32_t border : {kBorderVoid, kBorderWrap, kBorderWall}) {
@@ -75,33 +76,42 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
                 ps.back().velocity = {v(rng), v(rng)};
             }
             std::vector<Particle> fused = ps;
+            std::vector<Particle> substep = ps;
 
-            std::vector<Vec2> start_plain, start_fused;
+            std::vector<Vec2> start_plain, start_fused, start_substep;
+            std::vector<Body> bodies;
             reset_random();
             integrate_stage(ps, params);
             record_positions(ps, start_plain);
             reset_random();
-            SpatialGrid grid;
-            const IntegrateHook integrate(fused, params, start_fused);
-            grid.build(std::span<Particle>(fused), params.pair.world, params.pair.wrap, BondMarkers::Skip,
-                       integrate.hook());
-            ASSERT_EQ(start_fused, start_plain);
+            integrate_stage(fused, params);
+            record_positions(fused, start_fused);
+            reset_random();
+            integrate_and_load(substep, params, bodies, start_substep);
+            ASSERT_EQ(start_substep, start_plain);
 
-            // Corrections as contacts would make them, the same on both copies.
+            // Corrections as contacts would make them, the same on every copy
+            // (on the bodies, which the substep's passes move).
             for (std::size_t i = 0; i < ps.size(); ++i) {
                 const Vec2 push{v(rng) * 0.01f, v(rng) * 0.01f};
                 ps[i].position += push;
                 fused[i].position += push;
+                bodies[i].position += push;
             }
             const ParticleTally plain_tally = border_pass(ps, params.border);
             drop_blocked_velocity(ps, start_plain, params.substep_dt, params.border);
             const ParticleTally fused_tally = border_and_drop_pass(fused, start_fused, params.substep_dt, params.border);
+            const ParticleTally substep_tally = finish_substep(bodies, substep, start_substep, params);
             for (std::size_t i = 0; i < ps.size(); ++i) {
                 ASSERT_EQ(fused[i].position, ps[i].position) << i;
                 ASSERT_EQ(fused[i].velocity, ps[i].velocity) << i;
+                ASSERT_EQ(std::memcmp(&substep[i], &ps[i], sizeof(Particle)), 0) << i;
             }
             EXPECT_EQ(fused_tally.known, plain_tally.known);
             EXPECT_EQ(fused_tally.live_photons, plain_tally.live_photons);
+            EXPECT_TRUE(substep_tally.known);
+            EXPECT_EQ(substep_tally.live_photons, tally_particles(ps).live_photons);
+            EXPECT_EQ(substep_tally.any_expired, tally_particles(ps).any_expired);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <utility>
+#include <cstring>
 #include <vector>
 
 #include "core/settings.h"
@@ -369,44 +370,40 @@ TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
     }
 }
 
-// A build with a hook gives the particles and the grid of the hook applied
-// to every particle first and a plain build after, on dense and sparse grids,
-// also for particles the hook moves out of the grid or across cells.
-TEST_F(GridTest, HookedBuildEqualsHookThenBuild) {
-    const ParticleHook shift{[](const void*, Particle& p) {
-                                 p.position += Vec2{p.position.y > 60.0f ? 300.0f : 9.0f, -5.0f};
-                                 p.temperature += 40.0f;
-                             },
-                             nullptr};
+// A build from the bodies of a substep gives the grid a build from the
+// particles gives (cells, order, records, masses, rigid counts, presence),
+// on dense and sparse grids, with and without wrap; only marker B, which
+// needs the bond slots, stays 0.
+TEST_F(GridTest, BuildFromBodiesEqualsBuildFromParticles) {
     for (const Rect world : {Rect{0, 0, 160, 96}, Rect{0, 0, 32000, 32000}}) {
         for (const bool wrap : {false, true}) {
-            std::vector<Particle> start;
+            std::vector<Particle> ps;
             for (int i = 0; i < 300; ++i) {
-                const Element e = i % 3 ? el::Sand : el::Iron;
-                start.push_back(at_rest(e, 150.0f * random_uniform(), 90.0f * random_uniform()));
+                const Element e = i % 3 ? el::Sand : (i % 2 ? el::Iron : el::Carbon);
+                ps.push_back(at_rest(e, 170.0f * random_uniform() - 5.0f, 100.0f * random_uniform() - 2.0f));
+                if (i % 17 == 0) ps.back().temperature = 80.0f;
+                if (i % 23 == 0) ps.back().expired = 1;
             }
-            std::vector<Particle> hooked = start;
-            std::vector<Particle> plain = start;
+            std::vector<Body> bodies;
+            load_bodies(ps, bodies);
             SpatialGrid g1;
             SpatialGrid g2;
-            g1.build(std::span<Particle>(hooked), world, wrap, BondMarkers::Find, shift);
-            for (Particle& p : plain) shift.apply(nullptr, p);
-            g2.build(plain, world, wrap, BondMarkers::Find);
-            for (std::size_t k = 0; k < start.size(); ++k) {
-                ASSERT_EQ(hooked[k].position, plain[k].position) << k;
-                ASSERT_EQ(hooked[k].temperature, plain[k].temperature) << k;
-                ASSERT_EQ(g1.record_of(k), g2.record_of(k)) << k;
-            }
+            g1.build(std::span<const Body>(bodies), world, wrap);
+            g2.build(ps, world, wrap, BondMarkers::Skip);
+            for (std::size_t k = 0; k < ps.size(); ++k) ASSERT_EQ(g1.record_of(k), g2.record_of(k)) << k;
             ASSERT_EQ(g1.occupied(), g2.occupied());
             ASSERT_TRUE(std::ranges::equal(g1.sorted_indices(), g2.sorted_indices()));
+            ASSERT_TRUE(std::ranges::equal(g1.record_masses(), g2.record_masses()));
             for (std::size_t c = 0; c < g1.occupied().size(); ++c) {
                 EXPECT_EQ(g1.occupied_cells()[c].rigid_solids, g2.occupied_cells()[c].rigid_solids);
-                EXPECT_EQ(g1.occupied_cells()[c].marker_b, g2.occupied_cells()[c].marker_b);
+                EXPECT_EQ(g1.occupied_cells()[c].marker_a, g2.occupied_cells()[c].marker_a);
+                EXPECT_EQ(g1.occupied_cells()[c].marker_b, 0);
             }
             for (std::size_t r = 0; r < g1.sweep_records().size(); ++r) {
-                EXPECT_EQ(g1.sweep_records()[r].position, g2.sweep_records()[r].position);
-                EXPECT_EQ(g1.sweep_records()[r].flags, g2.sweep_records()[r].flags);
+                EXPECT_EQ(std::memcmp(&g1.sweep_records()[r], &g2.sweep_records()[r], sizeof(SweepRecord)), 0) << r;
             }
+            EXPECT_EQ(g1.presence().has_carbon, g2.presence().has_carbon);
+            EXPECT_TRUE(g1.presence().has_carbon);
         }
     }
 }

@@ -241,7 +241,7 @@ TEST_F(Step, IntegrateDragAndLevels) {
 // The step integrates inside the interaction pass's first grid build; that
 // must equal the integrate stage as a walk of its own, borders, reactions
 // and recorded positions included.
-TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
+TEST_F(Step, IntegrateAndLoadEqualsTheStagesInARow) {
     const Element kinds[] = {el::Sand, el::Water, el::Iron, el::Photon, el::Neutron, el::Fire, el::Coal, el::Ice};
     for (const std::uint32_t border : {kBorderWrap, kBorderWall}) {
         std::vector<Particle> start;
@@ -268,17 +268,20 @@ TEST_F(Step, IntegrateInsideTheBuildEqualsTheStage) {
         integrate_stage(walked, params);
         record_positions(walked, walked_ends);
 
+        std::vector<Body> walked_bodies;
+        load_bodies(walked, walked_bodies);
+
         std::vector<Particle> built = start;
         std::vector<Vec2> built_ends;
-        SpatialGrid grid;
+        std::vector<Body> built_bodies;
         reset_random();
-        const IntegrateHook integrate(built, params, built_ends);
-        grid.build(std::span<Particle>(built), params.pair.world, params.pair.wrap, BondMarkers::Skip,
-                   integrate.hook());
+        integrate_and_load(built, params, built_bodies, built_ends);
 
         ASSERT_EQ(walked_ends, built_ends);
+        ASSERT_EQ(walked_bodies.size(), built_bodies.size());
         for (std::size_t k = 0; k < start.size(); ++k) {
             EXPECT_EQ(std::memcmp(&walked[k], &built[k], sizeof(Particle)), 0) << element_name(start[k].element);
+            EXPECT_EQ(std::memcmp(&walked_bodies[k], &built_bodies[k], sizeof(Body)), 0) << k;
         }
     }
 }

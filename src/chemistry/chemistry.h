@@ -10,8 +10,10 @@
 
 namespace graincove {
 
-/// Fast pre-filter: may this pair react at all?
+/// Fast pre-filter: may this pair react at all? (It reads element, state
+/// and temperature only.)
 bool reaction_gate(const Particle& a, const Particle& b);
+bool reaction_gate(const ParticleKind& a, const ParticleKind& b);
 /// Pair pass for two touching particles at distance `d` (radius sum `s`,
 /// unit normal `n` from a to b). True when the pair was consumed.
 bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
@@ -19,10 +21,10 @@ bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
 /// interaction pass asks first).
 bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
 /// The interaction pass's pre-filter: a pair with exactly one "Stardust"
-/// always goes on to its contact rule, any other pair asks `reaction_gate`.
-inline bool pair_may_react(const Particle& a, const Particle& b) {
-    return ((a.element == el::Stardust) != (b.element == el::Stardust)) || reaction_gate(a, b);
-}
+/// always goes on to its contact rule; any other pair needs a reaction row
+/// for its two elements (without one `react_gated_pair` does nothing) and
+/// the consent of `reaction_gate`.
+bool pair_may_react(const ParticleKind& a, const ParticleKind& b);
 
 namespace detail {
 /// One-reactant rows per element (reaction_table.cpp): most elements have

@@ -206,10 +206,10 @@ void set_refractory_markers(const ReactionRow& row, std::span<Particle* const> r
 
 namespace {
 
-bool is_watery_liquid(const Particle& p) { return p.state == MatterState::Molten && is_watery(p.element); }
+bool is_watery_liquid(const ParticleKind& p) { return p.state == MatterState::Molten && is_watery(p.element); }
 
 /// Water may quench the other particle.
-bool quenchable(const Particle& h) {
+bool quenchable(const ParticleKind& h) {
     if (is_igniter(h.element)) return true;
     return h.state != MatterState::Solid && is_hot_material_element(h.element) &&
            h.temperature > properties(h.element).melting_point + 12.0f;
@@ -244,7 +244,9 @@ constexpr std::array<GateAnswer, kElementCount * kElementCount> kGateTable = bui
 
 }  // namespace
 
-bool reaction_gate(const Particle& a, const Particle& b) {
+bool reaction_gate(const Particle& a, const Particle& b) { return reaction_gate(kind_of(a), kind_of(b)); }
+
+bool reaction_gate(const ParticleKind& a, const ParticleKind& b) {
     if (a.element >= kElementCount || b.element >= kElementCount) return false;
     const GateAnswer answer = kGateTable[a.element * kElementCount + b.element];
     if (answer != GateAnswer::ByState) return answer == GateAnswer::Yes;
@@ -308,6 +310,11 @@ bool react_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
     if ((a.element == el::Stardust || b.element == el::Stardust) && stardust_contact(a, b)) return true;
     if (!reaction_gate(a, b)) return false;
     return react_table_rows(a, b, d, s, n);
+}
+
+bool pair_may_react(const ParticleKind& a, const ParticleKind& b) {
+    if ((a.element == el::Stardust) != (b.element == el::Stardust)) return true;
+    return !pair_candidate_rows(a.element, b.element).empty() && reaction_gate(a, b);
 }
 
 bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {

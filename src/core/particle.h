@@ -82,12 +82,35 @@ struct ParticleHook {
     const void* context = nullptr;
 };
 
-inline bool is_solid(const Particle& p) { return p.state == MatterState::Solid; }
-inline bool is_vapour(const Particle& p) { return p.state == MatterState::Vapour; }
+/// What the reaction gate reads of a particle: it decides by kind and heat.
+struct ParticleKind {
+    Element element = 0;
+    MatterState state = MatterState::Solid;
+    float temperature = 0.0f;
+};
+template <class P>
+ParticleKind kind_of(const P& p) {
+    return {p.element, p.state, p.temperature};
+}
+
+// The predicates below take any particle record with `element` and
+// `state` (whole particles, and the solver's bodies).
+template <class P>
+bool is_solid(const P& p) {
+    return p.state == MatterState::Solid;
+}
+template <class P>
+bool is_vapour(const P& p) {
+    return p.state == MatterState::Vapour;
+}
 /// Rigid element in state Solid (the particles that bond).
-inline bool is_rigid_solid(const Particle& p) { return is_solid(p) && traits(p.element).rigid; }
+template <class P>
+bool is_rigid_solid(const P& p) {
+    return is_solid(p) && traits(p.element).rigid;
+}
 /// Same rigid element, both Solid.
-inline bool is_bondable_pair(const Particle& a, const Particle& b) {
+template <class P>
+bool is_bondable_pair(const P& a, const P& b) {
     return a.element == b.element && is_solid(a) && is_solid(b) && traits(a.element).rigid;
 }
 

@@ -13,9 +13,6 @@
 
 #include "physics/blocked_velocity.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "elements/element.h"
 
 namespace graincove {
@@ -27,30 +24,6 @@ void record_positions(std::span<const Particle> particles, std::vector<Vec2>& po
         positions[i] = particles[i].position;
     }
 }
-
-namespace {
-
-struct BlockedDrop {
-    float inv_dt;
-    const Rect& world;
-    bool wrap;
-
-    BlockedDrop(float substep_dt, const BorderOperation& border)
-        : inv_dt(1.0f / substep_dt), world(border.world), wrap(border.mode == kBorderWrap) {}
-
-    void apply(Particle& p, Vec2 start) const {
-        // Under wrap a jump across the seam is no correction.
-        const Vec2 correction = wrapped_offset(start, p.position, world, wrap);
-        const float length_squared = correction.length_squared();
-        if (!(length_squared > 1e-12f)) return;
-        const float length = std::sqrt(length_squared);
-        const Vec2 u = correction / length;
-        const float against = -p.velocity.dot(u);
-        if (against > 0.0f) p.velocity += u * std::min(against, length * inv_dt);
-    }
-};
-
-}  // namespace
 
 void drop_blocked_velocity(std::span<Particle> particles, std::span<const Vec2> start, float substep_dt,
                            const BorderOperation& border) {

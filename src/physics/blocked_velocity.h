@@ -3,6 +3,8 @@
 // particle loses the part of its velocity that opposes the net correction
 // its position received.
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -11,6 +13,30 @@
 #include "physics/removal.h"
 
 namespace graincove {
+
+/// The drop of one substep for one particle (a whole record or a body):
+/// built once per walk, applied to each particle with its position at the
+/// substep's start.
+struct BlockedDrop {
+    float inv_dt;
+    Rect world;
+    bool wrap;
+
+    BlockedDrop(float substep_dt, const BorderOperation& border)
+        : inv_dt(1.0f / substep_dt), world(border.world), wrap(border.mode == kBorderWrap) {}
+
+    template <class P>
+    void apply(P& p, Vec2 start) const {
+        // Under wrap a jump across the seam is no correction.
+        const Vec2 correction = wrapped_offset(start, p.position, world, wrap);
+        const float length_squared = correction.length_squared();
+        if (!(length_squared > 1e-12f)) return;
+        const float length = std::sqrt(length_squared);
+        const Vec2 u = correction / length;
+        const float against = -p.velocity.dot(u);
+        if (against > 0.0f) p.velocity += u * std::min(against, length * inv_dt);
+    }
+};
 
 /// Copies every position (the state after "integrate" of a substep).
 void record_positions(std::span<const Particle> particles, std::vector<Vec2>& positions);

@@ -18,8 +18,10 @@ inline constexpr float kStardustFlagTemperature = 180.0f;
 
 /// Pair conduction over contact weight `h`; conserves the sum of the two
 /// temperatures unless a temperature cap cuts it. Masses and heat capacities
-/// play no part. Inline: the interaction pass calls it for every touching pair.
-inline void conduct(Particle& a, Particle& b, float h) {
+/// play no part. Inline: the interaction pass calls it for every touching
+/// pair (of whole particles or of bodies).
+template <class P>
+void conduct(P& a, P& b, float h) {
     const ElementTraits& ta = traits(a.element);
     const ElementTraits& tb = traits(b.element);
     const float k = (ta.conductivity + tb.conductivity) * 0.5f;

@@ -6,6 +6,7 @@
 #include "chemistry/chemistry.h"
 #include "elements/element.h"
 #include "elements/traits.h"
+#include "physics/blocked_velocity.h"
 #include "physics/border.h"
 #include "physics/gravity.h"
 #include "physics/heat.h"
@@ -37,7 +38,7 @@ void update_levels(Particle& p, bool granular, float dt) {
 
 namespace {
 
-inline void integrate_particle(Particle& p, std::size_t i, const StepParams& params, Vec2* recorded) {
+inline void integrate_particle(Particle& p, const StepParams& params) {
     const float dt = params.substep_dt;
     const bool was_solid = p.state == MatterState::Solid;
     const ElementTraits& t = traits(p.element);
@@ -52,7 +53,6 @@ inline void integrate_particle(Particle& p, std::size_t i, const StepParams& par
     if (t.fast) {
         p.position += p.velocity * dt;
         apply_border(p, params.border);
-        if (recorded != nullptr) recorded[i] = p.position;
         return;
     }
     update_levels(p, t.granular, dt);
@@ -62,7 +62,6 @@ inline void integrate_particle(Particle& p, std::size_t i, const StepParams& par
     finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid);
     move_particle(p, params.gravity_mode, params.radial_centre, dt);
     apply_border(p, params.border);
-    if (recorded != nullptr) recorded[i] = p.position;
 }
 
 }  // namespace
@@ -70,23 +69,40 @@ inline void integrate_particle(Particle& p, std::size_t i, const StepParams& par
 void integrate_stage(std::span<Particle> particles, const StepParams& params) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
-        integrate_particle(particles[i], i, params, nullptr);
+        integrate_particle(particles[i], params);
     }
 }
 
-IntegrateHook::IntegrateHook(std::span<Particle> particles, const StepParams& params,
-                             std::vector<Vec2>& end_positions)
-    : params_(&params), first_(particles.data()) {
-    end_positions.resize(particles.size());
-    recorded_ = end_positions.data();
+void integrate_and_load(std::span<Particle> particles, const StepParams& params, std::vector<Body>& bodies,
+                        std::vector<Vec2>& start) {
+    const std::size_t n = particles.size();
+    bodies.resize(n);
+    start.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefetch_ahead(particles, i);
+        Particle& p = particles[i];
+        integrate_particle(p, params);
+        bodies[i] = load_body(p);
+        start[i] = p.position;
+    }
 }
 
-ParticleHook IntegrateHook::hook() const {
-    return {[](const void* context, Particle& p) {
-                const auto& h = *static_cast<const IntegrateHook*>(context);
-                integrate_particle(p, static_cast<std::size_t>(&p - h.first_), *h.params_, h.recorded_);
-            },
-            this};
+ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
+                             const StepParams& params) {
+    const BorderOperation& border = params.border;
+    const bool dropping = start.size() == bodies.size() && params.substep_dt > 0.0f;
+    const BlockedDrop drop(dropping ? params.substep_dt : 1.0f, border);
+    ParticleTally t;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        prefetch_ahead(particles, i);
+        Body& b = bodies[i];
+        apply_border(b, border);
+        if (dropping) drop.apply(b, start[i]);
+        t.any_expired |= b.expired != 0;
+        t.live_photons += (b.element == el::Photon && b.expired == 0) ? 1 : 0;
+        store_body(b, particles[i]);
+    }
+    return t;
 }
 
 }  // namespace graincove

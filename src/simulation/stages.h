@@ -11,6 +11,8 @@
 #include "core/particle.h"
 #include "core/rect.h"
 #include "physics/border.h"
+#include "physics/removal.h"
+#include "solver/body.h"
 #include "simulation/step.h"
 #include "solver/interactions.h"
 #include "solver/pair_math.h"
@@ -50,19 +52,15 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 /// "integrate": temperature and state, single-particle reactions, motion and
 /// borders of every particle for one substep.
 void integrate_stage(std::span<Particle> particles, const StepParams& params);
-/// `integrate_stage` followed by `record_positions` into `end_positions`, as
-/// the hook of the next grid build (the interaction pass's): each particle
-/// is integrated just before the build reads it, which is the stage's result
-/// in one walk less. Lives as long as the build.
-class IntegrateHook {
-public:
-    IntegrateHook(std::span<Particle> particles, const StepParams& params, std::vector<Vec2>& end_positions);
-    ParticleHook hook() const;
-
-private:
-    const StepParams* params_;
-    Particle* first_;
-    Vec2* recorded_;
-};
+/// The substep's opening walk: `integrate_stage`, then each particle's body
+/// into `bodies` and its position into `start` (the passes in a row, in
+/// one walk).
+void integrate_and_load(std::span<Particle> particles, const StepParams& params, std::vector<Body>& bodies,
+                        std::vector<Vec2>& start);
+/// The substep's closing walk: the border operation and the blocked-velocity
+/// drop (from `start`) on every body, then `store_body` into `particles`;
+/// returns what `border_and_drop_pass` would tally.
+ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
+                             const StepParams& params);
 
 }  // namespace graincove

@@ -141,45 +141,42 @@ void fields_stage(Simulation& sim, const StepParams& params) {
                              sim.gravity_tree);
 }
 
-// Relax and pressure end with the border operation. Where the next stage
-// starts with a grid build, the build applies it (`pending_border`); the
-// stage that ends the substep drops the velocity the contacts undid in the
-// same walk.
+// Within the substep the passes work on the bodies (solver/body.h): the
+// integrate walk loads them, the walk that ends the substep stores them.
 
-// Returns whether the border operation is still to be applied.
-bool relax_stage(Simulation& sim, const StepParams& params) {
+void relax_stage(Simulation& sim, const StepParams& params) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
-        relax_pass(sim.particles, sim.grid, params.pair, params.relax_weight);
+        relax_pass(sim.step.bodies, sim.grid, params.pair, params.relax_weight);
     }
-    return params.effective.relax_iterations > 0;
+    if (params.effective.relax_iterations > 0) apply_border_all(std::span<Body>(sim.step.bodies), params.border);
 }
 
-// Without `drop_blocked` the structure stage follows, whose build applies
-// the border operation: the tally returned is then unknown.
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool pending_border, bool drop_blocked) {
+// With `ends_substep` (no rigid solid, so no structure stage) the stage
+// closes the substep; otherwise the tally returned is unknown.
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep) {
+    std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
-    sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip,
-                   pending_border ? border_hook(params.border) : ParticleHook{});
-    const float worst = contact_pass(sim.particles, sim.grid, params.pair);
-    const std::size_t n = sim.particles.size();
+    sim.grid.build(bodies, sim.world, wrap);
+    const float worst = contact_pass(bodies, sim.particles, sim.grid, params.pair);
+    const std::size_t n = bodies.size();
     int extra = 0;
     if (worst >= kHardOverlap && n < 8000) {
         extra = n >= 4000 ? 1 : std::min(static_cast<int>(std::ceil(worst / kHardOverlap)), 5);
     }
     for (int k = 0; k < extra; ++k) {
-        sim.grid.build(sim.particles, sim.world, wrap, BondMarkers::Skip);
-        contact_pass(sim.particles, sim.grid, params.pair);
+        sim.grid.build(bodies, sim.world, wrap);
+        contact_pass(bodies, sim.particles, sim.grid, params.pair);
     }
-    if (drop_blocked) {
-        return border_and_drop_pass(sim.particles, sim.step.substep_start, params.substep_dt, params.border);
-    }
+    if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
     return ParticleTally{.known = false};
 }
 
 ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
-    structure_pass(sim.particles, sim.grid, params.pair, params.bond_factor, border_hook(params.border));
-    if (sim.identity_map_valid) bond_pass(sim.particles, sim.identity_map, params.pair, params.bond_factor);
-    return border_and_drop_pass(sim.particles, sim.step.substep_start, params.substep_dt, params.border);
+    std::vector<Body>& bodies = sim.step.bodies;
+    apply_border_all(std::span<Body>(bodies), params.border);
+    structure_pass(bodies, sim.grid, params.pair, params.bond_factor);
+    if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.identity_map, params.pair, params.bond_factor);
+    return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
 }
 
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
@@ -247,16 +244,14 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
-        // The interaction pass's first build integrates each particle just
-        // before reading it (the integrate time is counted under contacts).
-        const IntegrateHook integrate(sim.particles, params, sim.step.substep_start);
+        integrate_and_load(sim.particles, params, sim.step.bodies, sim.step.substep_start);
         clock.lap(kStageIntegrate);
-        interaction_pass(sim.particles, sim.grid, params.pair, params.substep_dt, params.effective.contact_iterations,
-                         params.interactions, integrate.hook());
+        interaction_pass(sim.step.bodies, sim.particles, sim.grid, params.pair, params.substep_dt,
+                         params.effective.contact_iterations, params.interactions);
         clock.lap(kStageContacts);
-        const bool pending_border = relax_stage(sim, params);
+        relax_stage(sim, params);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params, pending_border, !params.has_rigid_solid);
+        tally = pressure_stage(sim, params, !params.has_rigid_solid);
         clock.lap(kStagePressure);
         if (params.has_rigid_solid) tally = structure_stage(sim, params);
         clock.lap(kStageStructure);

@@ -37,7 +37,8 @@ std::ptrdiff_t partner_index(std::span<const Particle> particles, const Identity
 // Pair constraints
 // =============================================================================
 
-inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+template <class P>
+void rigid(P& a, P& b, const PairContext& ctx, float stiffness) {
     if (!is_rigid_solid(a) && !is_rigid_solid(b)) return;
     // 1.
     if (!is_bondable_pair(a, b)) {
@@ -56,8 +57,8 @@ inline void rigid(Particle& a, Particle& b, const PairContext& ctx, float stiffn
     // 4.
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
     // 5.
-    const float w_a = inverse_mass(a.mass);
-    const float w_b = inverse_mass(b.mass);
+    const float w_a = inverse_mass_of(a);
+    const float w_b = inverse_mass_of(b);
     if (w_a + w_b <= 0.0001f) return;
     // 6. Toward the lattice spacing: together when farther, apart when closer.
     const float target = kBondLatticeFactor * contact;
@@ -103,7 +104,7 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
-    const PairOffer<decltype(bond), BondReach> offer(particles, grid, ctx, bond);
+    const PairOffer<Particle, decltype(bond), BondReach> offer(particles, grid, ctx, bond);
 
     auto in_cell = [&](const GridCell& cell) {
         const std::size_t n = cell.indices.size();
@@ -176,15 +177,16 @@ void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, con
     rigid(particles[a], particles[b], ctx, stiffness);
 }
 
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
-                    ParticleHook before) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip, before);
-    Particle* const ps = particles.data();
+namespace {
+
+template <class P>
+void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    P* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     // The counts pick the regime; pairs without a rigid Solid member are
     // dropped by the pre-test (and by `rigid` itself).
     auto apply = [&](std::uint32_t i, std::uint32_t j) { rigid(ps[i], ps[j], ctx, stiffness); };
-    const PairOffer<decltype(apply), RigidReach> offer(particles, grid, ctx, apply);
+    const PairOffer<P, decltype(apply), RigidReach> offer(particles, grid, ctx, apply);
 
     auto in_cell = [&](const GridCell& cell) {
         const std::uint64_t n = cell.indices.size();
@@ -208,38 +210,40 @@ void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const Pair
     walk_cell_pairs(grid, particles.size(), in_cell, across);
 }
 
-// =============================================================================
-// Bond pass
-// =============================================================================
-
-void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
+// Bond pass over `records` (whole particles or bodies, index for index
+// with `particles`, which hold the bond slots).
+template <class P>
+void bond_sweep(std::span<P> records, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
+                float bond_factor) {
     const float fraction = clamped(bond_factor, 0.0f, 1.0f);  // NaN gives 0
     for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
+        prefetch_ahead(records, i);
         prefetch_ahead(particles, i, offsetof(Particle, bonds));
         prefetch_ahead(particles, i, offsetof(Particle, bonds) + 64);
-        Particle& p = particles[i];
+        Particle& p_record = particles[i];
+        P& p = records[i];
         for (int s = 0; s < kBondSlots; ++s) {
-            const Bond bond = p.bonds[s];
+            const Bond bond = p_record.bonds[s];
             if (bond.partner_id <= p.id) continue;  // each bond once, from its lower-id side
             const std::ptrdiff_t qi = partner_index(particles, map, bond.partner_id);
             if (qi < 0) continue;
-            Particle& q = particles[static_cast<std::size_t>(qi)];
+            Particle& q_record = particles[static_cast<std::size_t>(qi)];
+            P& q = records[static_cast<std::size_t>(qi)];
             const Vec2 d = pair_displacement(p, q, ctx);
             const float d2 = d.length_squared();
             const float limit = kBondBreakStretch * bond.rest_length;
             if (!is_bondable_pair(p, q) || !(d2 <= limit * limit)) {  // a NaN position tears it too
-                for (Bond& own : p.bonds) {
+                for (Bond& own : p_record.bonds) {
                     if (own.partner_id == q.id) clear_slot(own);
                 }
-                for (Bond& back : q.bonds) {
+                for (Bond& back : q_record.bonds) {
                     if (back.partner_id == p.id) clear_slot(back);
                 }
                 continue;
             }
             const PairNormal pn = pair_normal(d, d2, p.id, q.id);
-            const float w_p = inverse_mass(p.mass);
-            const float w_q = inverse_mass(q.mass);
+            const float w_p = inverse_mass_of(p);
+            const float w_q = inverse_mass_of(q);
             const float w = w_p + w_q;
             if (w <= 0.0001f) continue;
             // Positions: a stretched bond pulls p along +n, q along -n.
@@ -256,6 +260,33 @@ void bond_pass(std::span<Particle> particles, const IdentityMap& map, const Pair
             q.velocity -= pn.n * (w_q * j);
         }
     }
+}
+
+}  // namespace
+
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+    structure_sweep(particles, grid, ctx, stiffness);
+}
+
+void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    grid.build(bodies, ctx.world, ctx.wrap);
+    structure_sweep(bodies, grid, ctx, stiffness);
+}
+
+// =============================================================================
+// Bond pass
+// =============================================================================
+
+void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
+    bond_sweep(particles, particles, map, ctx, bond_factor);
+}
+
+void bond_pass(std::span<Body> bodies, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
+               float bond_factor) {
+    assert(bodies.size() == particles.size());
+    if (bodies.size() != particles.size()) return;
+    bond_sweep(bodies, particles, map, ctx, bond_factor);
 }
 
 }  // namespace graincove

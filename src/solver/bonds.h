@@ -35,12 +35,16 @@ void validate_bonds(std::span<Particle> particles, const IdentityMap& map);
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
 /// Grid build + one sweep of the pairs with a rigid Solid member through
 /// `rigid_pair` (at most 384 per cell or cell pair).
-/// `before`: work its grid build applies to each particle first.
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
-                    ParticleHook before = {});
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+/// The same over the substep's bodies.
+void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness);
 /// Breaks over-stretched or no longer bondable bonds and pulls the others
 /// toward their rest length by the fraction `bond_factor` (also damping the
 /// pair's relative speed along the bond by that fraction).
 void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor);
+/// The same moving the substep's bodies; `particles` (same order) hold the
+/// bond slots (a torn bond is cleared there).
+void bond_pass(std::span<Body> bodies, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
+               float bond_factor);
 
 }  // namespace graincove

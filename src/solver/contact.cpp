@@ -14,7 +14,8 @@ constexpr float kBandStiffness = 0.985f;
 // A ratio this high (or a hard hit) asks the step for extra contact passes.
 constexpr float kHardRatio = 0.08f;
 
-bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
+template <class P>
+bool hard_impact(const P& a, const P& b, Vec2 n, float ratio) {
     const bool soft_a = !is_solid(a) && !element_is_granular(a.element);
     const bool soft_b = !is_solid(b) && !element_is_granular(b.element);
     if (soft_a || soft_b) return false;
@@ -26,7 +27,9 @@ bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
 
 // Steps 4 to 11, for a pair already known to be within reach. Kept out of
 // line: most candidate pairs of a sweep stop at the reach test.
-[[gnu::noinline]] float resolve_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx) {
+template <class P>
+[[gnu::noinline]] float resolve_within_reach(P& a, P& b, const Particle& a_record, Vec2 d, float d2,
+                                             const PairContext& ctx) {
     // 4. Target distance and stiffness.
     const float contact = contact_distance(a, b);
     const bool bondable = is_bondable_pair(a, b);
@@ -34,17 +37,17 @@ bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
     float stiffness = 1.0f;
     if (!(d2 < contact * contact)) {
         if (!bondable) return 0.0f;
-        target = cohesion_distance(a, b, contact);
+        target = lattice_or_rest_length(a_record, b.id, contact);
         stiffness = kBandStiffness;
         if (d2 >= target * target) return 0.0f;
     }
 
     // 5-6. Normal, inverse masses, impact stress.
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
-    const float w_a = inverse_mass(a.mass);
-    const float w_b = inverse_mass(b.mass);
+    const float w_a = inverse_mass_of(a);
+    const float w_b = inverse_mass_of(b);
     const float w = w_a + w_b;
-    raise_impact_stress(a, b, pn.n, target, pn.r, w_a, w_b);
+    raise_impact_stress(a, b, pn.n, target, pn.r);
     if (w <= 0.0001f) return 0.0f;
 
     // 7. Overlap ratio and the hard-impact test, on the incoming state.
@@ -67,7 +70,9 @@ bool hard_impact(const Particle& a, const Particle& b, Vec2 n, float ratio) {
     return hard ? at_least(ratio, kHardRatio) : ratio;
 }
 
-inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
+// `a_record`: the whole particle of `a`, for its bond slots.
+template <class P>
+float resolve(P& a, P& b, const Particle& a_record, const PairContext& ctx) {
     // 1. Photons and the like pass through; vapour has no hard contacts.
     if (passes_through(a) || passes_through(b)) return 0.0f;
     // 2-3. Displacement and reach.
@@ -75,16 +80,26 @@ inline float resolve(Particle& a, Particle& b, const PairContext& ctx) {
     const float d2 = d.length_squared();
     const float reach = 1.6f * (a.radius + b.radius);
     if (!(d2 <= reach * reach)) return 0.0f;  // NaN positions touch nothing
-    return resolve_within_reach(a, b, d, d2, ctx);
+    return resolve_within_reach(a, b, a_record, d, d2, ctx);
+}
+
+template <class P>
+float contact_sweep(std::span<P> records, const Particle* particles, SpatialGrid& grid, const PairContext& ctx) {
+    P* const ps = records.data();
+    float largest = 0.0f;
+    sweep_pairs_of<ContactReach>(records, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+        const float ratio = resolve(ps[i], ps[j], particles[i], ctx);
+        if (ratio > largest) largest = ratio;  // NaN never wins
+    });
+    return largest;
 }
 
 }  // namespace
 
-float cohesion_distance(const Particle& a, const Particle& b, float contact) {
-    if (!is_bondable_pair(a, b)) return contact;
+float lattice_or_rest_length(const Particle& a, std::uint64_t b_id, float contact) {
     const float lattice = 1.2f * contact;
     for (const Bond& bond : a.bonds) {
-        if (bond.partner_id == b.id) {
+        if (bond.partner_id == b_id) {
             const float r = bond.rest_length;
             return (r >= 0.84f * lattice && r <= 1.08f * lattice) ? r : lattice;
         }
@@ -92,20 +107,25 @@ float cohesion_distance(const Particle& a, const Particle& b, float contact) {
     return lattice;
 }
 
+float cohesion_distance(const Particle& a, const Particle& b, float contact) {
+    if (!is_bondable_pair(a, b)) return contact;
+    return lattice_or_rest_length(a, b.id, contact);
+}
+
 float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, const PairContext& ctx) {
     assert(i < particles.size() && j < particles.size());
     if (i >= particles.size() || j >= particles.size() || i == j) return 0.0f;
-    return resolve(particles[i], particles[j], ctx);
+    return resolve(particles[i], particles[j], particles[i], ctx);
 }
 
 float contact_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
-    Particle* const ps = particles.data();
-    float largest = 0.0f;
-    sweep_pairs<ContactReach>(particles, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
-        const float ratio = resolve(ps[i], ps[j], ctx);
-        if (ratio > largest) largest = ratio;  // NaN never wins
-    });
-    return largest;
+    return contact_sweep(particles, particles.data(), grid, ctx);
+}
+
+float contact_pass(std::span<Body> bodies, std::span<const Particle> particles, SpatialGrid& grid,
+                   const PairContext& ctx) {
+    assert(bodies.size() == particles.size());
+    return contact_sweep(bodies, particles.data(), grid, ctx);
 }
 
 }  // namespace graincove

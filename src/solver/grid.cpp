@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "elements/element.h"
 
@@ -72,24 +73,19 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
 
 void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
                         BondMarkers bond_markers) {
-    build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
+    build_with(particles, world, wrap, bond_markers);
 }
 
-void SpatialGrid::build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
-                        ParticleHook before) {
-    if (before.apply == nullptr) {
-        build_with(particles, world, wrap, bond_markers, [](std::size_t) {});
-        return;
-    }
-    Particle* const ps = particles.data();
-    build_with(particles, world, wrap, bond_markers, [&](std::size_t i) { before.apply(before.context, ps[i]); });
+void SpatialGrid::build(std::span<const Body> bodies, const Rect& world, bool wrap) {
+    build_with(bodies, world, wrap, BondMarkers::Skip);
 }
 
-template <class Before>
-void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& world, bool wrap,
-                             BondMarkers bond_markers, Before&& before) {
+template <class P>
+void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bool wrap, BondMarkers bond_markers) {
     const std::size_t n = particles.size();
-    const bool find_marker_b = bond_markers == BondMarkers::Find;
+    // Marker B needs the bond slots, which only whole particles carry.
+    constexpr bool kHasBonds = std::is_same_v<P, Particle>;
+    const bool find_marker_b = kHasBonds && bond_markers == BondMarkers::Find;
 
     // 1. Generation and count; presence is recomputed below.
     ++generation_;
@@ -165,8 +161,7 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
     // a walled grid.
     auto locate = [&](std::size_t i, std::int32_t& column, std::int32_t& row) {
         prefetch_ahead(particles, i);
-        before(i);
-        const Particle& p = particles[i];
+        const P& p = particles[i];
         presence |= traits(p.element).presence;
         column = cell_index(p.position.x);
         row = cell_index(p.position.y);
@@ -193,7 +188,7 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
         for (std::size_t i = 0; i < n; ++i) {
             std::int32_t column, row;
             if (!locate(i, column, row)) continue;
-            const Particle& p = particles[i];
+            const P& p = particles[i];
             std::uint32_t slot = last_slot;
             if (column != last_column || row != last_row) {
                 std::uint32_t& entry =
@@ -216,7 +211,9 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
                 cell.marker_a = 1;
                 // The bond slots lie two cache lines further on: read them
                 // only while the cell still lacks marker B.
-                if (find_marker_b && !cell.marker_b && !p.has_bond()) cell.marker_b = 1;
+                if constexpr (kHasBonds) {
+                    if (find_marker_b && !cell.marker_b && !p.has_bond()) cell.marker_b = 1;
+                }
             }
         }
     } else {
@@ -229,7 +226,7 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
         for (std::size_t i = 0; i < n; ++i) {
             std::int32_t column, row;
             if (!locate(i, column, row)) continue;
-            const Particle& p = particles[i];
+            const P& p = particles[i];
             slot_of_particle[i] = 0;
             staged_cells[i] = {column, row};
             c0 = std::min(c0, column);
@@ -239,7 +236,9 @@ void SpatialGrid::build_with(std::span<const Particle> particles, const Rect& wo
             staged[i] = make_sweep_record(p);
             staged_mass[i] = p.mass;
             // Marker B needs the bond slots: noted while the particle is at hand.
-            staged[i].spare = find_marker_b && (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+            if constexpr (kHasBonds) {
+                staged[i].spare = find_marker_b && (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+            }
         }
         use_window(c0, c1, r0, r1, n);
         for (std::size_t i = 0; i < n; ++i) {

@@ -20,6 +20,7 @@
 #include "core/rect.h"
 #include "elements/element.h"
 #include "elements/traits.h"
+#include "solver/body.h"
 
 namespace graincove {
 
@@ -59,8 +60,9 @@ inline constexpr std::uint8_t kSweepFarReaching = 4;
 inline constexpr std::uint8_t kSweepExpired = 8;
 
 
-/// The sweep record of a particle as it is now.
-inline SweepRecord make_sweep_record(const Particle& p) {
+/// The sweep record of a particle (or its body) as it is now.
+template <class P>
+SweepRecord make_sweep_record(const P& p) {
     const ElementTraits& t = traits(p.element);
     const bool vapour = p.state == MatterState::Vapour;
     std::uint8_t flags = 0;
@@ -109,9 +111,9 @@ public:
     /// Marker B stays 0 in every cell unless `bond_markers` is Find.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
                BondMarkers bond_markers = BondMarkers::Find);
-    /// `before` applied to every particle, then the build, in one walk.
-    void build(std::span<Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
-               ParticleHook before);
+    /// The same from the bodies of a substep (index for index the
+    /// particles'); bodies hold no bonds, so marker B stays 0.
+    void build(std::span<const Body> bodies, const Rect& world, bool wrap);
 
     /// Indices of a cell; empty for a cell outside the grid or not present.
     std::span<const std::uint32_t> cell(std::int32_t column, std::int32_t row) const;
@@ -163,9 +165,8 @@ public:
     std::size_t map_capacity() const { return map_.size(); }
 
 private:
-    template <class Before>
-    void build_with(std::span<const Particle> particles, const Rect& world, bool wrap, BondMarkers bond_markers,
-                    Before&& before);
+    template <class P>
+    void build_with(std::span<const P> particles, const Rect& world, bool wrap, BondMarkers bond_markers);
 
     struct MapEntry {
         std::uint64_t key = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #include "elements/element.h"
 #include "elements/traits.h"
@@ -33,7 +34,8 @@ struct Strengths {
     float pressure;
 };
 
-bool watery_liquid(const Particle& p) { return element_is_watery(p.element) & (p.state == MatterState::Molten); }
+template <class P>
+bool watery_liquid(const P& p) { return element_is_watery(p.element) & (p.state == MatterState::Molten); }
 
 // The strengths and reach factors depend on four things only: whether each
 // particle is a watery liquid and the two states. They are looked up by
@@ -89,22 +91,26 @@ constexpr std::array<PairFactors, 36> kPairFactors = [] {
     return t;
 }();
 
-const PairFactors& factors_of(const Particle& a, const Particle& b) {
+template <class P>
+const PairFactors& factors_of(const P& a, const P& b) {
     const unsigned wet = static_cast<unsigned>(watery_liquid(a)) * 2 + static_cast<unsigned>(watery_liquid(b));
     return kPairFactors[wet * 9 + state_index(a.state) * 3 + state_index(b.state)];
 }
 
-Strengths pair_strengths(const Particle& a, const Particle& b) { return factors_of(a, b).strengths; }
+template <class P>
+Strengths pair_strengths(const P& a, const P& b) { return factors_of(a, b).strengths; }
 
 // =============================================================================
 // Reaches
 // =============================================================================
 
-float pressure_reach(const Particle& a, const Particle& b, float contact) {
+template <class P>
+float pressure_reach(const P& a, const P& b, float contact) {
     return contact * factors_of(a, b).pressure_reach * std::max(thermal_expansion(a), thermal_expansion(b));
 }
 
-float near_field_reach(const Particle& a, const Particle& b, float contact) {
+template <class P>
+float near_field_reach(const P& a, const P& b, float contact) {
     return contact * factors_of(a, b).near_field_reach;
 }
 
@@ -124,7 +130,8 @@ struct SolidCohesion {
     float h;
 };
 
-SolidCohesion solid_cohesion(const Particle& a, const Particle& b) {
+template <class P>
+SolidCohesion solid_cohesion(const P& a, const P& b) {
     if (is_bondable_pair(a, b)) {
         switch (a.element) {
             case el::Iron: return {0.84f, 0.98f, 0.00004f};
@@ -137,7 +144,8 @@ SolidCohesion solid_cohesion(const Particle& a, const Particle& b) {
     return {0.08f, 0.2f, 0.025f};
 }
 
-float solid_strength(const Particle& p, float setting) {
+template <class P>
+float solid_strength(const P& p, float setting) {
     const ElementTraits& props = traits(p.element);
     const float margin = clamped((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
     const bool granular = element_is_granular(p.element);
@@ -148,7 +156,8 @@ float solid_strength(const Particle& p, float setting) {
 
 /// Same-element pull: liquids toward 1.42 C, solids toward their lattice
 /// spacing (bondable) or contact.
-void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a, float w_b, float scale,
+template <class P>
+void cohere(P& a, P& b, Vec2 n, float r, float contact, float w_a, float w_b, float scale,
             float setting) {
     if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
         if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
@@ -182,7 +191,8 @@ void cohere(Particle& a, Particle& b, Vec2 n, float r, float contact, float w_a,
 /// Viscosity between two liquid particles (both Molten, both of elements
 /// with cohesion; gases have none and stay lively): their relative normal
 /// speed decays at about `kLiquidViscosity` per second.
-void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, float scale) {
+template <class P>
+void damp_liquid_pair(P& a, P& b, Vec2 n, float w_a, float w_b, float scale) {
     if (a.state != MatterState::Molten || b.state != MatterState::Molten) return;
     if (!(traits(a.element).cohesion > 0.0f) || !(traits(b.element).cohesion > 0.0f)) return;
     const float vn = (b.velocity - a.velocity).dot(n);
@@ -198,8 +208,29 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
 
 // Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
 // so that the sweep's loop around the shortcut stays small.
-[[gnu::noinline]] void interact_near(Particle& a, Particle& b, Vec2 d, float d2, float sum, const PairContext& ctx,
-                                     float scale, float setting, const PairChemistry& chemistry) {
+// Chemistry works on whole particles: a body pair is written back to its
+// records first and reloaded from them after.
+template <class P>
+bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float sum, Vec2 n,
+           const PairChemistry& chemistry) {
+    if constexpr (std::is_same_v<P, Body>) {
+        store_body(a, a_record);
+        store_body(b, b_record);
+        const bool consumed = chemistry.react(a_record, b_record, r, sum, n);
+        reload_body(a, a_record);
+        reload_body(b, b_record);
+        return consumed;
+    } else {
+        return chemistry.react(a, b, r, sum, n);
+    }
+}
+
+// `a_record`, `b_record`: the whole particles of a and b (themselves when P
+// is Particle).
+template <class P>
+[[gnu::noinline]] void interact_near(P& a, P& b, Particle& a_record, Particle& b_record, Vec2 d, float d2,
+                                     float sum, const PairContext& ctx, float scale, float setting,
+                                     const PairChemistry& chemistry) {
     // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
     const float contact = contact_distance(a, b);
     const bool same = a.element == b.element;
@@ -230,16 +261,16 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
     const float r = pn.r;
 
     // 5. Chemistry gets the pair first.
-    const float w_a = inverse_mass(a.mass);
-    const float w_b = inverse_mass(b.mass);
+    const float w_a = inverse_mass_of(a);
+    const float w_b = inverse_mass_of(b);
     const bool vapour = is_vapour(a) || is_vapour(b);
-    const bool may_react = chemistry.may_react != nullptr && chemistry.may_react(a, b);
+    const bool may_react = chemistry.may_react != nullptr && chemistry.may_react(kind_of(a), kind_of(b));
     if (vapour) {
-        if (may_react) chemistry.react(a, b, r, sum, n);
+        if (may_react) react(a, b, a_record, b_record, r, sum, n, chemistry);
         return;
     }
-    raise_impact_stress(a, b, n, contact, r, w_a, w_b);
-    if (may_react && chemistry.react(a, b, r, sum, n)) return;
+    raise_impact_stress(a, b, n, contact, r);
+    if (may_react && react(a, b, a_record, b_record, r, sum, n, chemistry)) return;
     const float w = w_a + w_b;
     if (w <= 0.0001f) return;
 
@@ -293,8 +324,9 @@ void damp_liquid_pair(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, fl
     if (r < 3.0f * sum) conduct(a, b, scale);
 }
 
-inline void interact(Particle& a, Particle& b, const PairContext& ctx, float scale, float setting,
-                     const PairChemistry& chemistry) {
+template <class P>
+void interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairContext& ctx, float scale, float setting,
+              const PairChemistry& chemistry) {
     // 1.
     if (a.expired || b.expired) return;
     const float sum = a.radius + b.radius;
@@ -316,7 +348,30 @@ inline void interact(Particle& a, Particle& b, const PairContext& ctx, float sca
             }
         }
     }
-    interact_near(a, b, d, d2, sum, ctx, scale, setting, chemistry);
+    interact_near(a, b, a_record, b_record, d, d2, sum, ctx, scale, setting, chemistry);
+}
+
+// `records`: the whole particles, index for index with `bodies` (the same
+// array when P is Particle).
+template <class P>
+void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, SpatialGrid& grid, const PairContext& ctx,
+                        float substep_dt, std::uint64_t iterations, const InteractionOptions& options) {
+    if (iterations == 0) return;
+    const float scale = substep_dt / static_cast<float>(iterations);
+    const float setting = options.bond_setting;
+    const PairChemistry& chemistry = options.chemistry;
+    P* const ps = bodies.data();
+    Particle* const whole = records.data();
+    for (std::uint64_t it = 0; it < iterations; ++it) {
+        if constexpr (std::is_same_v<P, Body>) {
+            grid.build(std::span<const Body>(bodies), ctx.world, ctx.wrap);
+        } else {
+            grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap, BondMarkers::Skip);
+        }
+        sweep_pairs_of<InteractionReach>(bodies, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
+            interact(ps[i], ps[j], whole[i], whole[j], ctx, scale, setting, chemistry);
+        });
+    }
 }
 
 }  // namespace
@@ -326,35 +381,24 @@ float bond_setting_multiplier(std::uint32_t solid_bonds) {
     return solid_bonds < 5 ? kMultipliers[solid_bonds] : 0.75f;
 }
 
-float thermal_expansion(const Particle& p) {
-    if (element_is_fast(p.element) || !(p.temperature > kHotThreshold)) return 1.0f;
-    return clamped(1.0f + (p.temperature - kHotThreshold) / 100.0f, 1.0f, 5.0f);
-}
-
 void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale,
                    const InteractionOptions& options) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
-    interact(particles[a], particles[b], ctx, scale, options.bond_setting, options.chemistry);
+    interact(particles[a], particles[b], particles[a], particles[b], ctx, scale, options.bond_setting,
+             options.chemistry);
 }
 
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t iterations, const InteractionOptions& options, ParticleHook before) {
-    if (iterations == 0) {
-        if (before.apply != nullptr) {
-            for (Particle& p : particles) before.apply(before.context, p);
-        }
-        return;
-    }
-    const float scale = substep_dt / static_cast<float>(iterations);
-    const float setting = options.bond_setting;
-    const PairChemistry& chemistry = options.chemistry;
-    Particle* const ps = particles.data();
-    for (std::uint64_t it = 0; it < iterations; ++it) {
-        grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip, it == 0 ? before : ParticleHook{});
-        sweep_pairs<InteractionReach>(particles, grid, ctx,
-                    [&](std::uint32_t i, std::uint32_t j) { interact(ps[i], ps[j], ctx, scale, setting, chemistry); });
-    }
+                      std::uint64_t iterations, const InteractionOptions& options) {
+    interaction_sweeps(particles, particles, grid, ctx, substep_dt, iterations, options);
+}
+
+void interaction_pass(std::span<Body> bodies, std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
+                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options) {
+    assert(bodies.size() == particles.size());
+    if (bodies.size() != particles.size()) return;
+    interaction_sweeps(bodies, particles, grid, ctx, substep_dt, iterations, options);
 }
 
 }  // namespace graincove

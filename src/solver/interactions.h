@@ -7,7 +7,9 @@
 #include <span>
 
 #include "core/particle.h"
+#include "solver/body.h"
 #include "solver/contact.h"
+#include "solver/pair_math.h"
 #include "solver/grid.h"
 
 namespace graincove {
@@ -18,14 +20,19 @@ float bond_setting_multiplier(std::uint32_t solid_bonds);
 
 /// Thermal expansion of a particle's pressure reach: 1 up to 50 degrees,
 /// then 1 + (T - 50) / 100, at most 5 ("Proton", "Neutron", "Photon": 1).
-float thermal_expansion(const Particle& p);
+template <class P>
+float thermal_expansion(const P& p) {
+    constexpr float kHot = 50.0f;
+    if (element_is_fast(p.element) || !(p.temperature > kHot)) return 1.0f;
+    return clamped(1.0f + (p.temperature - kHot) / 100.0f, 1.0f, 5.0f);
+}
 
 /// The chemistry of a touching pair, as the interaction pass hands it over:
 /// the step binds it to the reaction engine, the solver knows no reaction.
 /// Empty: nothing reacts.
 struct PairChemistry {
     /// May the pair react at all? A cheap pre-filter without side effects.
-    bool (*may_react)(const Particle& a, const Particle& b) = nullptr;
+    bool (*may_react)(const ParticleKind& a, const ParticleKind& b) = nullptr;
     /// Reactions of a pair that passed `may_react`, at distance `d` (radius
     /// sum `s`, unit normal `n` from a to b); true when the pair was consumed.
     bool (*react)(Particle& a, Particle& b, float d, float s, Vec2 n) = nullptr;
@@ -43,10 +50,12 @@ struct InteractionOptions {
 void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale,
                    const InteractionOptions& options = {});
 
-/// Runs `iterations` sweeps, each rebuilding the grid. `before` is applied
-/// to every particle first (by the first build, or by a walk of its own
-/// when there is no sweep).
+/// Runs `iterations` sweeps, each rebuilding the grid.
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t iterations, const InteractionOptions& options = {}, ParticleHook before = {});
+                      std::uint64_t iterations, const InteractionOptions& options = {});
+/// The same over the substep's bodies; `particles` (same order) are the
+/// whole records that chemistry works on.
+void interaction_pass(std::span<Body> bodies, std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
+                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options = {});
 
 }  // namespace graincove

@@ -1,8 +1,12 @@
 #pragma once
 // Per-pair arithmetic shared by every pass of the solver: element
-// predicates, contact distances, displacements, inverse masses, the correction split
-// with wall bracing, velocity recomposition and impact stress. Inline,
-// because the pair loops of the sweeps are the hottest code of the program.
+// predicates, contact distances, displacements, inverse masses, the
+// correction split with wall bracing, velocity recomposition and impact
+// stress. Inline, because the pair loops of the sweeps are the hottest code
+// of the program. The functions take any particle record with the usual
+// field names: the substep's passes give them bodies (solver/body.h), whose
+// per-particle terms are worked out once, and the stages outside the
+// substep give them whole particles.
 //
 // Sections: pair context · element predicates · distances · pair helpers.
 
@@ -16,6 +20,7 @@
 #include "core/particle.h"
 #include "core/rect.h"
 #include "elements/traits.h"
+#include "solver/body.h"
 
 namespace graincove {
 
@@ -47,23 +52,29 @@ inline unsigned state_index(MatterState s) {
     return v < kStates ? v : kStates - 1;
 }
 /// "Proton", "Neutron", "Photon" or a vapour: no hard contacts, no settling.
-inline bool passes_through(const Particle& p) { return element_is_fast(p.element) || is_vapour(p); }
+template <class P>
+bool passes_through(const P& p) {
+    return element_is_fast(p.element) || is_vapour(p);
+}
 
 // =============================================================================
 // Distances
 // =============================================================================
 
-/// Radius scaled by the element/state factor.
-inline float effective_radius(const Particle& p) {
-    const ElementTraits& t = traits(p.element);
-    const unsigned s = state_index(p.state);
-    float factor = t.radius_factor[s];
-    if (s == 0) factor -= t.wet_shrink * p.level_a;
-    return p.radius * factor;
-}
+/// Radius scaled by the element/state factor (`scaled_radius`; a body
+/// keeps it from its load).
+inline float effective_radius(const Particle& p) { return scaled_radius(p); }
+inline float effective_radius(const Body& b) { return b.effective_radius; }
+
+/// `inverse_mass` of the record's mass, and its reciprocal (a body keeps both).
+inline float inverse_mass_of(const Particle& p) { return inverse_mass(p.mass); }
+inline float inverse_mass_of(const Body& b) { return b.inv_mass; }
+inline float mass_term_of(const Particle& p) { return 1.0f / inverse_mass(p.mass); }
+inline float mass_term_of(const Body& b) { return b.mass_term; }
 
 /// Distance the pair keeps apart, canvas units.
-inline float contact_distance(const Particle& a, const Particle& b) {
+template <class P>
+float contact_distance(const P& a, const P& b) {
     const float sum = a.radius + b.radius;
     const float base = effective_radius(a) + effective_radius(b);
     const bool solid_a = is_solid(a);
@@ -94,7 +105,8 @@ inline float contact_distance(const Particle& a, const Particle& b) {
 inline Vec2 pair_displacement(Vec2 from, Vec2 to, const PairContext& ctx) {
     return wrapped_offset(from, to, ctx.world, ctx.wrap);
 }
-inline Vec2 pair_displacement(const Particle& a, const Particle& b, const PairContext& ctx) {
+template <class P>
+Vec2 pair_displacement(const P& a, const P& b, const PairContext& ctx) {
     return pair_displacement(a.position, b.position, ctx);
 }
 
@@ -115,9 +127,6 @@ inline Vec2 coincident_direction(std::uint64_t id_a, std::uint64_t id_b) {
     return id_a > id_b ? -n : n;
 }
 
-/// 1 / max(mass, 0.01); a NaN mass counts as 0.01.
-inline float inverse_mass(float mass) { return 1.0f / (mass > 0.01f ? mass : 0.01f); }
-
 /// Unit normal a -> b and distance; the coincident direction with distance
 /// 0.001 when the two practically share a point.
 struct PairNormal {
@@ -133,7 +142,8 @@ inline PairNormal pair_normal(Vec2 d, float d2, std::uint64_t id_a, std::uint64_
 /// Share factor 0.08 for a particle pushed into a world edge it touches.
 inline constexpr float kWallBracing = 0.08f;
 
-inline bool pushed_into_wall(const Particle& p, Vec2 push, const Rect& world) {
+template <class P>
+bool pushed_into_wall(const P& p, Vec2 push, const Rect& world) {
     const float reach = p.radius + 1.0f;
     return (push.x < 0.0f && p.position.x <= world.x + reach) ||
            (push.x > 0.0f && p.position.x >= world.x + world.w - reach) ||
@@ -147,8 +157,8 @@ struct Shares {
 };
 /// Split of a position correction: a moves along `push_a`, b the opposite
 /// way; a particle braced against a wall takes 0.08 of its mass share.
-inline Shares correction_shares(const Particle& a, const Particle& b, Vec2 push_a, float w_a, float w_b,
-                                const PairContext& ctx) {
+template <class P>
+Shares correction_shares(const P& a, const P& b, Vec2 push_a, float w_a, float w_b, const PairContext& ctx) {
     float h_a = 1.0f;
     float h_b = 1.0f;
     if (!ctx.wrap) {
@@ -165,7 +175,8 @@ inline Shares correction_shares(const Particle& a, const Particle& b, Vec2 push_
 /// Keeps the pair's momentum and relative normal speed, and scales the
 /// relative tangential speed by old over new distance (angular momentum of
 /// the pair about its centre of mass survives a push along the normal).
-inline void recompose_velocities(Particle& a, Particle& b, Vec2 n, float r, float new_r, float w_a, float w_b) {
+template <class P>
+void recompose_velocities(P& a, P& b, Vec2 n, float r, float new_r, float w_a, float w_b) {
     const float w = w_a + w_b;
     const Vec2 vcm = (a.velocity * w_b + b.velocity * w_a) / w;
     const Vec2 dv = b.velocity - a.velocity;
@@ -180,13 +191,14 @@ inline void recompose_velocities(Particle& a, Particle& b, Vec2 n, float r, floa
 
 /// Raises both particles' impact stress for a pair at distance r from its
 /// target distance t (skipped for "Proton", "Neutron", "Photon").
-inline void raise_impact_stress(Particle& a, Particle& b, Vec2 n, float t, float r, float w_a, float w_b) {
+template <class P>
+void raise_impact_stress(P& a, P& b, Vec2 n, float t, float r) {
     if (element_is_fast(a.element) || element_is_fast(b.element)) return;
     const float p = at_least((t - r) / at_least(t, 0.001f), 0.0f);
     const float closing = at_least((a.velocity - b.velocity).dot(n), 0.0f);
     const float g = at_most(closing / 90.0f, 1.0f);
     if (!(p > 0.0f || g > 0.0f)) return;
-    const float heft = std::sqrt((1.0f / w_a + 1.0f / w_b) * 0.5f / 0.3f);
+    const float heft = std::sqrt((mass_term_of(a) + mass_term_of(b)) * 0.5f / 0.3f);
     const float m = clamped(heft, 0.5f, 3.0f);
     const float value = clamped((p + 0.2f * g) * (1.0f + 0.5f * g) * m, 0.0f, 4.0f);
     if (!(a.impact_stress >= value)) a.impact_stress = value;
@@ -196,7 +208,8 @@ inline void raise_impact_stress(Particle& a, Particle& b, Vec2 n, float t, float
 /// How far a same-element Solid pair still holds together, in contact
 /// distances: 1.44 Iron, 1.45 Tungsten, 1.46 Diamond, 1.42 other bondable
 /// pairs, 1.08 a granular element with itself; 1.28 anything else.
-inline float reach_factor(const Particle& a, const Particle& b) {
+template <class P>
+float reach_factor(const P& a, const P& b) {
     if (a.element != b.element || !is_solid(a) || !is_solid(b)) return 1.28f;
     switch (a.element) {
         case 2: return 1.44f;   // "Iron"
@@ -210,7 +223,8 @@ inline float reach_factor(const Particle& a, const Particle& b) {
 
 /// Friction of a Solid contact with a granular member: removes the share
 /// 1 - exp(-8 p) of the relative tangential velocity, by inverse mass.
-inline void granular_friction(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, float p) {
+template <class P>
+void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
     if (!is_solid(a) || !is_solid(b)) return;
     if (!element_is_granular(a.element) && !element_is_granular(b.element)) return;
     const float w = w_a + w_b;
@@ -225,7 +239,8 @@ inline void granular_friction(Particle& a, Particle& b, Vec2 n, float w_a, float
 
 /// Impulse along n that removes (1 + e) of an approaching pair's relative
 /// normal speed; nothing for a separating pair.
-inline void normal_impulse(Particle& a, Particle& b, Vec2 n, float w_a, float w_b, float e) {
+template <class P>
+void normal_impulse(P& a, P& b, Vec2 n, float w_a, float w_b, float e) {
     const float vn = (b.velocity - a.velocity).dot(n);
     if (vn < 0.0f) {
         const float j = -(1.0f + e) * vn / (w_a + w_b);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "core/particle.h"
 #include "solver/grid.h"
@@ -161,7 +162,8 @@ enum class Proximity : std::uint8_t {
     Overlap,  ///< closer than the contact distance
 };
 
-inline Proximity pair_proximity(const Particle& a, const Particle& b, const PairContext& ctx) {
+template <class P>
+Proximity pair_proximity(const P& a, const P& b, const PairContext& ctx) {
     if (is_vapour(a) || is_vapour(b)) return Proximity::Out;
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
@@ -254,10 +256,11 @@ struct InteractionReach {
 /// index runs, to `visit(i, j)` after the pre-test, and rewrites both
 /// records afterwards (position, and for chemistry also kind, state and
 /// temperature class) so later pre-tests see the particles as they are.
-template <class Visit, class Pretest>
+/// `P` is the record the grid was built from: whole particles or bodies.
+template <class P, class Visit, class Pretest>
 class PairOffer {
 public:
-    PairOffer(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit& visit)
+    PairOffer(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, Visit& visit)
         : ps_(particles.data()), index_(grid.sorted_indices().data()), record_(grid.sweep_records().data()),
           ctx_(ctx), visit_(visit) {}
 
@@ -330,7 +333,7 @@ public:
     }
 
 private:
-    Particle* ps_;
+    P* ps_;
     const std::uint32_t* index_;
     SweepRecord* record_;
     const PairContext& ctx_;
@@ -410,10 +413,12 @@ void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::s
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
 /// for each candidate pair in the regime (`kSweepRegimes`) of its cell or
 /// cell pair. `Pretest` may drop pairs that `visit` would leave untouched.
-template <class Pretest = EveryPair, class Visit>
-void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+/// The grid must have been built from `particles` (whole particles or
+/// bodies).
+template <class Pretest = EveryPair, class P, class Visit>
+void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
     const std::uint64_t seed = grid.generation();
-    const PairOffer<Visit, Pretest> offer(particles, grid, ctx, visit);
+    const PairOffer<P, std::remove_reference_t<Visit>, Pretest> offer(particles, grid, ctx, visit);
     const std::span<const GridCell> cells = grid.occupied_cells();
 
     auto in_cell = [&](const GridCell& cell) {
@@ -434,6 +439,15 @@ void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairCon
                         kSweepRegimes, seed);
     };
     walk_cell_pairs(grid, particles.size(), in_cell, across);
+}
+
+template <class Pretest = EveryPair, class Visit>
+void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+    sweep_pairs_of<Pretest>(particles, grid, ctx, visit);
+}
+template <class Pretest = EveryPair, class Visit>
+void sweep_pairs(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+    sweep_pairs_of<Pretest>(bodies, grid, ctx, visit);
 }
 
 }  // namespace graincove

@@ -12,15 +12,15 @@ namespace {
 
 // Steps 2 (from the contact distance on) to 7; out of line, as most
 // candidate pairs stop at the reach test.
-[[gnu::noinline]] void settle_within_reach(Particle& a, Particle& b, Vec2 d, float d2, const PairContext& ctx,
-                                           float stiffness) {
+template <class P>
+[[gnu::noinline]] void settle_within_reach(P& a, P& b, Vec2 d, float d2, const PairContext& ctx, float stiffness) {
     const float contact = contact_distance(a, b);
     if (!(d2 <= contact * contact)) return;
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
     if (!(pn.r < contact)) return;
     // 3.
-    const float w_a = inverse_mass(a.mass);
-    const float w_b = inverse_mass(b.mass);
+    const float w_a = inverse_mass_of(a);
+    const float w_b = inverse_mass_of(b);
     const float w = w_a + w_b;
     if (w <= 0.0001f) return;
     // 4. Full correction, a along -n and b along +n.
@@ -49,7 +49,8 @@ namespace {
 
 }  // namespace
 
-void settle_particles(Particle& a, Particle& b, const PairContext& ctx, float stiffness) {
+template <class P>
+void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness) {
     // 1.
     if (passes_through(a) || passes_through(b) || is_bondable_pair(a, b)) return;
     // 2.
@@ -60,6 +61,18 @@ void settle_particles(Particle& a, Particle& b, const PairContext& ctx, float st
     settle_within_reach(a, b, d, d2, ctx, stiffness);
 }
 
+template void settle_particles(Particle&, Particle&, const PairContext&, float);
+template void settle_particles(Body&, Body&, const PairContext&, float);
+
+namespace {
+template <class P>
+void relax_sweep(std::span<P> records, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    P* const ps = records.data();
+    sweep_pairs_of<SettleReach>(records, grid, ctx,
+                                [&](std::uint32_t i, std::uint32_t j) { settle_particles(ps[i], ps[j], ctx, stiffness); });
+}
+}  // namespace
+
 void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx,
                  float stiffness) {
     assert(a < particles.size() && b < particles.size());
@@ -69,9 +82,12 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
     grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
-    Particle* const ps = particles.data();
-    sweep_pairs<SettleReach>(particles, grid, ctx,
-                             [&](std::uint32_t i, std::uint32_t j) { settle_particles(ps[i], ps[j], ctx, stiffness); });
+    relax_sweep(particles, grid, ctx, stiffness);
+}
+
+void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+    grid.build(bodies, ctx.world, ctx.wrap);
+    relax_sweep(bodies, grid, ctx, stiffness);
 }
 
 }  // namespace graincove

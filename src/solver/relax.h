@@ -14,12 +14,16 @@ namespace graincove {
 
 /// Settles an overlapping non-bondable pair: full position correction,
 /// inelastic normal impulse, friction for granular Solid contacts, and under
-/// the elastic flag a partial impulse plus a separation kick.
-void settle_particles(Particle& a, Particle& b, const PairContext& ctx, float stiffness);
+/// the elastic flag a partial impulse plus a separation kick. For whole
+/// particles and for bodies.
+template <class P>
+void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness);
 /// `settle_particles` on two entries of the array.
 void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
 
 /// Grid build + one sweep through `settle_pair`.
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+/// The same over the substep's bodies.
+void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness);
 
 }  // namespace graincove
