@@ -168,6 +168,47 @@ TEST_F(ChemistryTest, GateTableAgreesWithTheTestsInOrder) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The interaction pass asks the element-pair screen first and calls
+// `pair_may_react` only where the screen says it depends on the particles:
+// the two together must answer as `pair_may_react` does for every pair of
+// elements in every state, cold and hot; and a pair the screen turns away
+// for want of a reaction row must be one that `react_gated_pair` leaves
+// untouched.
+TEST_F(ChemistryTest, ReactionScreenAgreesWithPairMayReact) {
+    const std::uint8_t* screen = pair_reaction_screen();
+    int mismatches = 0;
+    int asked = 0;
+    for (int ea = 0; ea < kElementCount; ++ea) {
+        for (int eb = 0; eb < kElementCount; ++eb) {
+            const std::uint8_t answer = screen[ea * kElementCount + eb];
+            ASSERT_LE(answer, 2) << ea << " " << eb;
+            asked += answer == 2;
+            for (MatterState sa : {MatterState::Solid, MatterState::Molten, MatterState::Vapour}) {
+                for (MatterState sb : {MatterState::Solid, MatterState::Molten, MatterState::Vapour}) {
+                    for (float t : {22.0f, 900.0f}) {
+                        const ParticleKind a{static_cast<Element>(ea), sa, t};
+                        const ParticleKind b{static_cast<Element>(eb), sb, 22.0f};
+                        const bool screened = answer == 1 || (answer == 2 && pair_may_react(a, b));
+                        mismatches += screened != pair_may_react(a, b);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(asked, 0) << "water with hot material depends on the particles";
+    // Sand with Sand passes the gate but has no reaction row.
+    EXPECT_TRUE(reaction_gate(make(el::Sand, 22), make(el::Sand, 22)));
+    EXPECT_EQ(screen[el::Sand * kElementCount + el::Sand], 0);
+    Particle a = make(el::Sand, 22);
+    Particle b = make(el::Sand, 22);
+    b.position = a.position + Vec2{8.0f, 0.0f};
+    const Particle a0 = a, b0 = b;
+    EXPECT_FALSE(react_gated_pair(a, b, 8.0f, 8.0f, Vec2{1.0f, 0.0f}));
+    EXPECT_EQ(std::memcmp(&a, &a0, sizeof(Particle)), 0);
+    EXPECT_EQ(std::memcmp(&b, &b0, sizeof(Particle)), 0);
+}
+
 // =============================================================================
 // Row eligibility
 // =============================================================================

@@ -25,6 +25,10 @@ bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n);
 /// for its two elements (without one `react_gated_pair` does nothing) and
 /// the consent of `reaction_gate`.
 bool pair_may_react(const ParticleKind& a, const ParticleKind& b);
+/// `pair_may_react` by element pair (a x 90 + b): 0 never, 1 always, 2 as
+/// `pair_may_react` says for the two particles (it depends on their state
+/// and temperature).
+const std::uint8_t* pair_reaction_screen();
 
 namespace detail {
 /// One-reactant rows per element (reaction_table.cpp): most elements have

@@ -317,6 +317,28 @@ bool pair_may_react(const ParticleKind& a, const ParticleKind& b) {
     return !pair_candidate_rows(a.element, b.element).empty() && reaction_gate(a, b);
 }
 
+const std::uint8_t* pair_reaction_screen() {
+    static const std::array<std::uint8_t, kElementCount * kElementCount> screen = [] {
+        std::array<std::uint8_t, kElementCount * kElementCount> t{};
+        for (int a = 0; a < kElementCount; ++a) {
+            for (int b = 0; b < kElementCount; ++b) {
+                const auto ea = static_cast<Element>(a);
+                const auto eb = static_cast<Element>(b);
+                std::uint8_t answer = 0;
+                if ((ea == el::Stardust) != (eb == el::Stardust)) {
+                    answer = 1;
+                } else if (!pair_candidate_rows(ea, eb).empty()) {
+                    const GateAnswer gate = kGateTable[a * kElementCount + b];
+                    answer = gate == GateAnswer::Yes ? 1 : (gate == GateAnswer::ByState ? 2 : 0);
+                }
+                t[a * kElementCount + b] = answer;
+            }
+        }
+        return t;
+    }();
+    return screen.data();
+}
+
 bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
     if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
     // A Stardust contact may change the pair; the gate is then asked again.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/particle.h"
@@ -43,12 +44,14 @@ static_assert(sizeof(GridCell) == 24, "cell records are 24 bytes");
 struct SweepRecord {
     Vec2 position;
     float radius = 0.0f;
+    float effective_radius = 0.0f;  ///< as `effective_radius` of the particle
     std::uint8_t flags = 0;  ///< kSweep... bits below
     Element element = 0;
     MatterState state = MatterState::Solid;
     std::uint8_t spare = 0;
 };
-static_assert(sizeof(SweepRecord) == 16, "sweep records are 16 bytes");
+static_assert(sizeof(SweepRecord) == 20, "sweep records are 20 bytes");
+inline float effective_radius(const SweepRecord& r) { return r.effective_radius; }
 /// "Proton", "Neutron", "Photon" or a vapour: no hard contacts.
 inline constexpr std::uint8_t kSweepPassesThrough = 1;
 /// Marker A: a rigid element in state Solid.
@@ -70,7 +73,13 @@ SweepRecord make_sweep_record(const P& p) {
     if (t.rigid && p.state == MatterState::Solid) flags |= kSweepRigidSolid;
     if (vapour || p.temperature > 50.0f) flags |= kSweepFarReaching;
     if (p.expired) flags |= kSweepExpired;
-    return {p.position, p.radius, flags, p.element, p.state, 0};
+    float scaled;
+    if constexpr (std::is_same_v<P, Body>) {
+        scaled = p.effective_radius;
+    } else {
+        scaled = scaled_radius(p);
+    }
+    return {p.position, p.radius, scaled, flags, p.element, p.state, 0};
 }
 
 struct CellCoord {

@@ -208,6 +208,14 @@ void damp_liquid_pair(P& a, P& b, Vec2 n, float w_a, float w_b, float scale) {
 
 // Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
 // so that the sweep's loop around the shortcut stays small.
+template <class P>
+bool screened_may_react(const P& a, const P& b, const PairChemistry& chemistry) {
+    if (chemistry.screen == nullptr || a.element >= kElementCount || b.element >= kElementCount) return false;
+    const std::uint8_t answer = chemistry.screen[a.element * kElementCount + b.element];
+    if (answer == PairChemistry::kAlways) return true;
+    return answer == PairChemistry::kAsked && chemistry.may_react(kind_of(a), kind_of(b));
+}
+
 // Chemistry works on whole particles: a body pair is written back to its
 // records first and reloaded from them after.
 template <class P>
@@ -264,7 +272,7 @@ template <class P>
     const float w_a = inverse_mass_of(a);
     const float w_b = inverse_mass_of(b);
     const bool vapour = is_vapour(a) || is_vapour(b);
-    const bool may_react = chemistry.may_react != nullptr && chemistry.may_react(kind_of(a), kind_of(b));
+    const bool may_react = screened_may_react(a, b, chemistry);
     if (vapour) {
         if (may_react) react(a, b, a_record, b_record, r, sum, n, chemistry);
         return;

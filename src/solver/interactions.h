@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/particle.h"
+#include "elements/element.h"
 #include "solver/body.h"
 #include "solver/contact.h"
 #include "solver/pair_math.h"
@@ -31,6 +32,11 @@ float thermal_expansion(const P& p) {
 /// the step binds it to the reaction engine, the solver knows no reaction.
 /// Empty: nothing reacts.
 struct PairChemistry {
+    /// Answers of the pre-filter by element pair (a x 90 + b): whether the
+    /// pair may react never, always, or as `may_react` says for the two
+    /// particles. Looked up in the pair loop, so most pairs need no call.
+    enum Screen : std::uint8_t { kNever = 0, kAlways = 1, kAsked = 2 };
+    const std::uint8_t* screen = nullptr;
     /// May the pair react at all? A cheap pre-filter without side effects.
     bool (*may_react)(const ParticleKind& a, const ParticleKind& b) = nullptr;
     /// Reactions of a pair that passed `may_react`, at distance `d` (radius

@@ -74,7 +74,7 @@ inline float mass_term_of(const Body& b) { return b.mass_term; }
 
 /// Distance the pair keeps apart, canvas units.
 template <class P>
-float contact_distance(const P& a, const P& b) {
+[[gnu::always_inline]] inline float contact_distance(const P& a, const P& b) {
     const float sum = a.radius + b.radius;
     const float base = effective_radius(a) + effective_radius(b);
     const bool solid_a = is_solid(a);
@@ -106,7 +106,7 @@ inline Vec2 pair_displacement(Vec2 from, Vec2 to, const PairContext& ctx) {
     return wrapped_offset(from, to, ctx.world, ctx.wrap);
 }
 template <class P>
-Vec2 pair_displacement(const P& a, const P& b, const PairContext& ctx) {
+[[gnu::always_inline]] inline Vec2 pair_displacement(const P& a, const P& b, const PairContext& ctx) {
     return pair_displacement(a.position, b.position, ctx);
 }
 
@@ -143,7 +143,7 @@ inline PairNormal pair_normal(Vec2 d, float d2, std::uint64_t id_a, std::uint64_
 inline constexpr float kWallBracing = 0.08f;
 
 template <class P>
-bool pushed_into_wall(const P& p, Vec2 push, const Rect& world) {
+[[gnu::always_inline]] inline bool pushed_into_wall(const P& p, Vec2 push, const Rect& world) {
     const float reach = p.radius + 1.0f;
     return (push.x < 0.0f && p.position.x <= world.x + reach) ||
            (push.x > 0.0f && p.position.x >= world.x + world.w - reach) ||
@@ -158,7 +158,7 @@ struct Shares {
 /// Split of a position correction: a moves along `push_a`, b the opposite
 /// way; a particle braced against a wall takes 0.08 of its mass share.
 template <class P>
-Shares correction_shares(const P& a, const P& b, Vec2 push_a, float w_a, float w_b, const PairContext& ctx) {
+[[gnu::always_inline]] inline Shares correction_shares(const P& a, const P& b, Vec2 push_a, float w_a, float w_b, const PairContext& ctx) {
     float h_a = 1.0f;
     float h_b = 1.0f;
     if (!ctx.wrap) {
@@ -176,7 +176,7 @@ Shares correction_shares(const P& a, const P& b, Vec2 push_a, float w_a, float w
 /// relative tangential speed by old over new distance (angular momentum of
 /// the pair about its centre of mass survives a push along the normal).
 template <class P>
-void recompose_velocities(P& a, P& b, Vec2 n, float r, float new_r, float w_a, float w_b) {
+[[gnu::always_inline]] inline void recompose_velocities(P& a, P& b, Vec2 n, float r, float new_r, float w_a, float w_b) {
     const float w = w_a + w_b;
     const Vec2 vcm = (a.velocity * w_b + b.velocity * w_a) / w;
     const Vec2 dv = b.velocity - a.velocity;
@@ -192,7 +192,7 @@ void recompose_velocities(P& a, P& b, Vec2 n, float r, float new_r, float w_a, f
 /// Raises both particles' impact stress for a pair at distance r from its
 /// target distance t (skipped for "Proton", "Neutron", "Photon").
 template <class P>
-void raise_impact_stress(P& a, P& b, Vec2 n, float t, float r) {
+[[gnu::always_inline]] inline void raise_impact_stress(P& a, P& b, Vec2 n, float t, float r) {
     if (element_is_fast(a.element) || element_is_fast(b.element)) return;
     const float p = at_least((t - r) / at_least(t, 0.001f), 0.0f);
     const float closing = at_least((a.velocity - b.velocity).dot(n), 0.0f);
@@ -209,7 +209,7 @@ void raise_impact_stress(P& a, P& b, Vec2 n, float t, float r) {
 /// distances: 1.44 Iron, 1.45 Tungsten, 1.46 Diamond, 1.42 other bondable
 /// pairs, 1.08 a granular element with itself; 1.28 anything else.
 template <class P>
-float reach_factor(const P& a, const P& b) {
+[[gnu::always_inline]] inline float reach_factor(const P& a, const P& b) {
     if (a.element != b.element || !is_solid(a) || !is_solid(b)) return 1.28f;
     switch (a.element) {
         case 2: return 1.44f;   // "Iron"
@@ -240,7 +240,7 @@ void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
 /// Impulse along n that removes (1 + e) of an approaching pair's relative
 /// normal speed; nothing for a separating pair.
 template <class P>
-void normal_impulse(P& a, P& b, Vec2 n, float w_a, float w_b, float e) {
+[[gnu::always_inline]] inline void normal_impulse(P& a, P& b, Vec2 n, float w_a, float w_b, float e) {
     const float vn = (b.velocity - a.velocity).dot(n);
     if (vn < 0.0f) {
         const float j = -(1.0f + e) * vn / (w_a + w_b);

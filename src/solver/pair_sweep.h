@@ -182,16 +182,30 @@ Proximity pair_proximity(const P& a, const P& b, const PairContext& ctx) {
 // which pays where few pairs pass (contacts, settling) and costs where most
 // do (interactions, whose pairs reach three radius sums).
 
+inline bool records_bondable(const SweepRecord& a, const SweepRecord& b) {
+    return (a.element == b.element) & static_cast<bool>(a.flags & b.flags & kSweepRigidSolid);
+}
+
+/// What a visit may change of the two records, so what the offer rewrites
+/// of their sweep records after it.
+enum class Refresh : std::uint8_t {
+    None,      ///< nothing a pre-test reads (or no pre-test reads records)
+    Position,  ///< positions only
+    Whole,     ///< anything: temperature, kind, state, removal
+};
+
 /// Every pair reaches the pair function (which may change anything).
 struct EveryPair {
-    static constexpr bool kReadsRecords = false;
+    static constexpr Refresh kRefresh = Refresh::None;
     static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord&, const SweepRecord&, const PairContext&) const { return true; }
 };
 
-/// Hard contacts: neither passes through, within 1.6 x the radius sum.
+/// Hard contacts: neither passes through, within 1.6 x the radius sum. A
+/// pair that passes is also turned away when it is not bondable and not
+/// closer than its contact distance: `resolve` would leave it alone.
 struct ContactReach {
-    static constexpr bool kReadsRecords = true;
+    static constexpr Refresh kRefresh = Refresh::Position;
     static constexpr bool kBlockRows = true;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         const bool through = (a.flags | b.flags) & kSweepPassesThrough;
@@ -199,24 +213,33 @@ struct ContactReach {
         const float reach = 1.6f * (a.radius + b.radius);
         return !through & (d2 <= reach * reach);
     }
+    bool refine(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        if (records_bondable(a, b)) return true;
+        const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
+        const float contact = contact_distance(a, b);
+        return d2 < contact * contact;
+    }
 };
 
-inline bool records_bondable(const SweepRecord& a, const SweepRecord& b) {
-    return (a.element == b.element) & static_cast<bool>(a.flags & b.flags & kSweepRigidSolid);
-}
-
-/// Settling: as hard contacts, and not a bondable pair.
+/// Settling: as hard contacts, not a bondable pair, and (refined) no
+/// farther apart than the contact distance.
 struct SettleReach {
-    static constexpr bool kReadsRecords = true;
+    static constexpr Refresh kRefresh = Refresh::Position;
     static constexpr bool kBlockRows = true;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         return !records_bondable(a, b) & ContactReach{}(a, b, ctx);
     }
+    bool refine(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
+        const float contact = contact_distance(a, b);
+        return d2 <= contact * contact;
+    }
 };
 
-/// Bond search: a bondable pair within 1.75 x the radius sum.
+/// Bond search: a bondable pair within 1.75 x the radius sum. Bonding
+/// changes only bond slots, which no pre-test reads.
 struct BondReach {
-    static constexpr bool kReadsRecords = true;
+    static constexpr Refresh kRefresh = Refresh::None;
     static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         if (!records_bondable(a, b)) return false;
@@ -227,14 +250,18 @@ struct BondReach {
 };
 
 /// Rigid spacing: a rigid Solid member, and within the bond search reach
-/// (bondable pairs) or the contact reach (pairs that are settled instead).
+/// (bondable pairs) or the contact reach and (refined) the contact distance
+/// (pairs that are settled instead).
 struct RigidReach {
-    static constexpr bool kReadsRecords = true;
+    static constexpr Refresh kRefresh = Refresh::Position;
     static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         if (!((a.flags | b.flags) & kSweepRigidSolid)) return false;
         if (records_bondable(a, b)) return BondReach{}(a, b, ctx);
         return ContactReach{}(a, b, ctx);
+    }
+    bool refine(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
+        return records_bondable(a, b) || SettleReach{}.refine(a, b, ctx);
     }
 };
 
@@ -242,7 +269,7 @@ struct RigidReach {
 /// rule then stops beyond three radius sums), or either expired, end a pair
 /// before it starts.
 struct InteractionReach {
-    static constexpr bool kReadsRecords = true;
+    static constexpr Refresh kRefresh = Refresh::Whole;
     static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         const std::uint8_t flags = a.flags | b.flags;
@@ -251,6 +278,9 @@ struct InteractionReach {
         return ((flags & kSweepExpired) == 0) & (static_cast<bool>(flags & kSweepFarReaching) | (d2 <= far * far));
     }
 };
+
+template <class Pretest>
+concept RefinedPretest = requires(const Pretest& t, const SweepRecord& r, const PairContext& c) { t.refine(r, r, c); };
 
 /// Hands the pairs of a built grid, named by their places in the grid's
 /// index runs, to `visit(i, j)` after the pre-test, and rewrites both
@@ -297,14 +327,21 @@ public:
             }
         }
     }
-    /// The pair after a passed pre-test.
+    /// The pair after a passed pre-test (and its refinement, when the
+    /// pre-test has one).
     void visit(std::size_t at_a, std::size_t at_b) const {
+        if constexpr (RefinedPretest<Pretest>) {
+            if (!Pretest{}.refine(record_[at_a], record_[at_b], ctx_)) return;
+        }
         const std::uint32_t i = index_[at_a];
         const std::uint32_t j = index_[at_b];
         visit_(i, j);
-        if constexpr (Pretest::kReadsRecords) {
+        if constexpr (Pretest::kRefresh == Refresh::Whole) {
             record_[at_a] = make_sweep_record(ps_[i]);
             record_[at_b] = make_sweep_record(ps_[j]);
+        } else if constexpr (Pretest::kRefresh == Refresh::Position) {
+            record_[at_a].position = ps_[i].position;
+            record_[at_b].position = ps_[j].position;
         }
     }
     /// Offers the sampled pairs (at_a + xs[k], at_b + ys[k]) in order. The
