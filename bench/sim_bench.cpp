@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         return static_cast<double>(runtime().stage_timers[i].load()) / (static_cast<double>(steps) * 1e6);
     };
     const double ns_per_particle_step = ms_per_step * 1.0e6 / static_cast<double>(count);
-    if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim.particles)));
+    if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim.particles, sim.bonds)));
     if (row) {
         std::string_view name = water_block ? std::string_view("water block") : bench_scene_name(config);
         std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",

@@ -40,6 +40,7 @@ constexpr float kBondFactor = 0.342f;
 
 struct Scene {
     std::vector<Particle> particles;
+    BondTable bonds;
     SpatialGrid grid;
     IdentityMap map;
     PairContext ctx;
@@ -55,21 +56,21 @@ void solver_step(Scene& s) {
     bool unbonded_rigid = false;
     bool any_bond = false;
     for (const Particle& p : ps) {
-        unbonded_rigid |= grid_marker_b(p);
-        any_bond |= p.has_bond();
+        unbonded_rigid |= grid_marker_b(p, s.bonds);
+        any_bond |= s.bonds.has_bond(p);
     }
-    if (unbonded_rigid) bonding_pass(ps, s.grid, s.ctx);
+    if (unbonded_rigid) bonding_pass(ps, s.bonds, s.grid, s.ctx);
     if (any_bond) {
         build_identity_map(ps, s.map);
-        validate_bonds(ps, s.map);
+        validate_bonds(ps, s.bonds, s.map);
     }
     interaction_pass(ps, s.grid, s.ctx, kDt, 2, interaction_options(settings()));
     relax_pass(ps, s.grid, s.ctx, 0.5f);
     relax_pass(ps, s.grid, s.ctx, 0.5f);
     s.grid.build(ps, s.ctx.world, s.ctx.wrap);
-    contact_pass(ps, s.grid, s.ctx);
+    contact_pass(ps, s.bonds, s.grid, s.ctx);
     structure_pass(ps, s.grid, s.ctx, kBondFactor);
-    bond_pass(ps, s.map, s.ctx, kBondFactor);
+    bond_pass(ps, s.bonds, s.map, s.ctx, kBondFactor);
 }
 
 /// Gravity, motion and walls, then the solver: a rough stand-in for the
@@ -153,7 +154,7 @@ void register_all() {
         add("grid_build", [](Scene& s) { s.grid.build(s.particles, s.ctx.world, s.ctx.wrap); });
         add("contact_pass+build", [](Scene& s) {
             s.grid.build(s.particles, s.ctx.world, s.ctx.wrap);
-            contact_pass(s.particles, s.grid, s.ctx);
+            contact_pass(s.particles, s.bonds, s.grid, s.ctx);
         });
         add("sweep_only", [](Scene& s) {
             // The walk alone, with a distance test per pair.
@@ -167,14 +168,14 @@ void register_all() {
         add("relax_pass", [](Scene& s) { relax_pass(s.particles, s.grid, s.ctx, 0.5f); });
         add("interaction_pass_1it", [](Scene& s) { interaction_pass(s.particles, s.grid, s.ctx, kDt, 1, interaction_options(settings())); });
         add("structure_pass", [](Scene& s) { structure_pass(s.particles, s.grid, s.ctx, kBondFactor); });
-        add("bonding_pass", [](Scene& s) { bonding_pass(s.particles, s.grid, s.ctx); });
+        add("bonding_pass", [](Scene& s) { bonding_pass(s.particles, s.bonds, s.grid, s.ctx); });
         add("identity_map+validate", [](Scene& s) {
             build_identity_map(s.particles, s.map);
-            validate_bonds(s.particles, s.map);
+            validate_bonds(s.particles, s.bonds, s.map);
         });
         add("bond_pass", [](Scene& s) {
             build_identity_map(s.particles, s.map);
-            bond_pass(s.particles, s.map, s.ctx, kBondFactor);
+            bond_pass(s.particles, s.bonds, s.map, s.ctx, kBondFactor);
         });
         add("solver_step", [](Scene& s) { solver_step(s); });
     }

@@ -78,16 +78,17 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
             std::vector<Particle> fused = ps;
             std::vector<Particle> substep = ps;
 
+            BondTable bonds;
             std::vector<Vec2> start_plain, start_fused, start_substep;
             std::vector<Body> bodies;
             reset_random();
-            integrate_stage(ps, params);
+            integrate_stage(ps, bonds, params);
             record_positions(ps, start_plain);
             reset_random();
-            integrate_stage(fused, params);
+            integrate_stage(fused, bonds, params);
             record_positions(fused, start_fused);
             reset_random();
-            integrate_and_load(substep, params, bodies, start_substep);
+            integrate_and_load(substep, bonds, params, bodies, start_substep);
             ASSERT_EQ(start_substep, start_plain);
 
             // Corrections as contacts would make them, the same on every copy

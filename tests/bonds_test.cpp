@@ -17,14 +17,14 @@ namespace {
 using testing::at_rest;
 using testing::in_state;
 
-int bond_count(const Particle& p) {
+int bond_count(const Particle& p, const BondTable& bonds) {
     int n = 0;
-    for (const Bond& b : p.bonds) n += b.partner_id != 0;
+    for (const Bond& b : bonds.of(p)) n += b.partner_id != 0;
     return n;
 }
 
-bool names(const Particle& p, const Particle& partner) {
-    for (const Bond& b : p.bonds) {
+bool names(const Particle& p, const Particle& partner, const BondTable& bonds) {
+    for (const Bond& b : bonds.of(p)) {
         if (b.partner_id == partner.id) return true;
     }
     return false;
@@ -45,6 +45,7 @@ protected:
     PairContext ctx = testing::open_world();
     SpatialGrid grid;
     IdentityMap map;
+    BondTable bonds;
 };
 
 TEST_F(BondsTest, IdentityMapFindsCurrentIndicesOnly) {
@@ -89,72 +90,72 @@ TEST_F(BondsTest, BondsFormOnlyNearTheLatticeSpacing) {
     };
     for (const Case& c : cases) {
         std::vector<Particle> ps = c.ps;
-        try_bond(ps, 0, 1, ctx);
-        EXPECT_EQ(names(ps[0], ps[1]), c.bonds) << c.name;
-        EXPECT_EQ(names(ps[1], ps[0]), c.bonds) << c.name;
+        try_bond(ps, bonds, 0, 1, ctx);
+        EXPECT_EQ(names(ps[0], ps[1], bonds), c.bonds) << c.name;
+        EXPECT_EQ(names(ps[1], ps[0], bonds), c.bonds) << c.name;
         if (c.bonds) {
             const float r = testing::distance(ps[0], ps[1], ctx);
-            EXPECT_FLOAT_EQ(ps[0].bonds[0].rest_length, r) << c.name;
-            EXPECT_FLOAT_EQ(ps[1].bonds[0].rest_length, r) << c.name;
-            try_bond(ps, 1, 0, ctx);  // never a second slot for the same partner
-            EXPECT_EQ(bond_count(ps[0]), 1) << c.name;
+            EXPECT_FLOAT_EQ(bonds.of(ps[0])[0].rest_length, r) << c.name;
+            EXPECT_FLOAT_EQ(bonds.of(ps[1])[0].rest_length, r) << c.name;
+            try_bond(ps, bonds, 1, 0, ctx);  // never a second slot for the same partner
+            EXPECT_EQ(bond_count(ps[0], bonds), 1) << c.name;
         }
     }
     std::vector<Particle> molten = pair_at(el::Iron, 1.2f);
     molten[1] = in_state(molten[1], MatterState::Molten);
-    try_bond(molten, 0, 1, ctx);
-    EXPECT_EQ(bond_count(molten[0]), 0);
+    try_bond(molten, bonds, 0, 1, ctx);
+    EXPECT_EQ(bond_count(molten[0], bonds), 0);
 }
 
 TEST_F(BondsTest, AFullParticleTakesNoNinthBond) {
     std::vector<Particle> ps = pair_at(el::Iron, 1.2f);
-    for (int s = 0; s < kBondSlots; ++s) ps[0].bonds[s] = {1000u + s, 9.6f};
-    try_bond(ps, 0, 1, ctx);
-    try_bond(ps, 1, 0, ctx);
-    EXPECT_FALSE(names(ps[0], ps[1]));
-    EXPECT_EQ(bond_count(ps[1]), 0);
+    for (int s = 0; s < kBondSlots; ++s) bonds.writable(ps[0])[s] = {1000u + s, 9.6f};
+    try_bond(ps, bonds, 0, 1, ctx);
+    try_bond(ps, bonds, 1, 0, ctx);
+    EXPECT_FALSE(names(ps[0], ps[1], bonds));
+    EXPECT_EQ(bond_count(ps[1], bonds), 0);
 
-    ps[0].bonds[5] = Bond{};  // one slot free again: the new bond takes it
-    try_bond(ps, 0, 1, ctx);
-    EXPECT_EQ(ps[0].bonds[5].partner_id, ps[1].id);
-    EXPECT_EQ(ps[1].bonds[0].partner_id, ps[0].id);
+    bonds.writable(ps[0])[5] = Bond{};  // one slot free again: the new bond takes it
+    try_bond(ps, bonds, 0, 1, ctx);
+    EXPECT_EQ(bonds.of(ps[0])[5].partner_id, ps[1].id);
+    EXPECT_EQ(bonds.of(ps[1])[0].partner_id, ps[0].id);
 }
 
 TEST_F(BondsTest, ValidationClearsBondsThatNoLongerQualify) {
     struct Case {
         const char* name;
-        void (*change)(std::vector<Particle>&);
+        void (*change)(std::vector<Particle>&, BondTable&);
         bool kept;
     };
     const Case cases[] = {
-        {"unchanged", [](std::vector<Particle>&) {}, true},
-        {"one side melted", [](std::vector<Particle>& ps) { ps[1] = in_state(ps[1], MatterState::Molten); }, false},
-        {"one side converted", [](std::vector<Particle>& ps) { ps[0].element = el::Tungsten; }, false},
-        {"partner erased", [](std::vector<Particle>& ps) { ps.erase(ps.begin() + 1); }, false},
-        {"rest lengths disagree", [](std::vector<Particle>& ps) { ps[1].bonds[0].rest_length += 0.02f; }, false},
-        {"rest lengths within tolerance", [](std::vector<Particle>& ps) { ps[1].bonds[0].rest_length += 0.005f; }, true},
-        {"partner forgot the bond", [](std::vector<Particle>& ps) { ps[1].bonds[0] = Bond{}; }, false},
+        {"unchanged", [](std::vector<Particle>&, BondTable&) {}, true},
+        {"one side melted", [](std::vector<Particle>& ps, BondTable& bonds) { ps[1] = in_state(ps[1], MatterState::Molten); }, false},
+        {"one side converted", [](std::vector<Particle>& ps, BondTable& bonds) { ps[0].element = el::Tungsten; }, false},
+        {"partner erased", [](std::vector<Particle>& ps, BondTable& bonds) { ps.erase(ps.begin() + 1); }, false},
+        {"rest lengths disagree", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0].rest_length += 0.02f; }, false},
+        {"rest lengths within tolerance", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0].rest_length += 0.005f; }, true},
+        {"partner forgot the bond", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0] = Bond{}; }, false},
         {"rest length beyond the band",
-         [](std::vector<Particle>& ps) {
-             ps[0].bonds[0].rest_length = 1.5f * 9.6f;
-             ps[1].bonds[0].rest_length = 1.5f * 9.6f;
+         [](std::vector<Particle>& ps, BondTable& bonds) {
+             bonds.writable(ps[0])[0].rest_length = 1.5f * 9.6f;
+             bonds.writable(ps[1])[0].rest_length = 1.5f * 9.6f;
          },
          false},
         {"slot repeats a partner",
-         [](std::vector<Particle>& ps) { ps[0].bonds[4] = ps[0].bonds[0]; }, true},
+         [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[0])[4] = bonds.of(ps[0])[0]; }, true},
     };
     for (const Case& c : cases) {
         std::vector<Particle> ps = pair_at(el::Iron, 1.2f);
         ps.push_back(at_rest(el::Water, 100, 100));  // a bystander that keeps indices honest
-        try_bond(ps, 0, 1, ctx);
-        ASSERT_TRUE(names(ps[0], ps[1]));
-        c.change(ps);
+        try_bond(ps, bonds, 0, 1, ctx);
+        ASSERT_TRUE(names(ps[0], ps[1], bonds));
+        c.change(ps, bonds);
         build_identity_map(ps, map);
-        validate_bonds(ps, map);
-        EXPECT_EQ(ps[0].bonds[0].partner_id != 0, c.kept) << c.name;
-        EXPECT_EQ(ps[0].bonds[4].partner_id, 0u) << c.name;  // a repeated partner never survives
+        validate_bonds(ps, bonds, map);
+        EXPECT_EQ(bonds.of(ps[0])[0].partner_id != 0, c.kept) << c.name;
+        EXPECT_EQ(bonds.of(ps[0])[4].partner_id, 0u) << c.name;  // a repeated partner never survives
         if (ps.size() == 3 && ps[1].element == el::Iron) {
-            EXPECT_EQ(bond_count(ps[1]), c.kept ? 1 : 0) << c.name;
+            EXPECT_EQ(bond_count(ps[1], bonds), c.kept ? 1 : 0) << c.name;
         }
     }
 }
@@ -271,15 +272,15 @@ TEST_F(BondsTest, BondPassPullsTowardRestLengthOrBreaks) {
     const float factor = 0.342f;
     for (const Case& c : cases) {
         std::vector<Particle> ps = pair_at(el::Iron, 1.2f);
-        try_bond(ps, 0, 1, ctx);
-        const float rest = ps[0].bonds[0].rest_length;
+        try_bond(ps, bonds, 0, 1, ctx);
+        const float rest = bonds.of(ps[0])[0].rest_length;
         ps[1].position.x = ps[0].position.x + c.stretch * rest;
         ps[1].velocity = {6.0f, 0.0f};
         if (c.melt) ps[1] = in_state(ps[1], MatterState::Molten);
         build_identity_map(ps, map);
-        bond_pass(ps, map, ctx, factor);
-        EXPECT_EQ(names(ps[0], ps[1]), c.kept) << c.name;
-        EXPECT_EQ(names(ps[1], ps[0]), c.kept) << c.name;
+        bond_pass(ps, bonds, map, ctx, factor);
+        EXPECT_EQ(names(ps[0], ps[1], bonds), c.kept) << c.name;
+        EXPECT_EQ(names(ps[1], ps[0], bonds), c.kept) << c.name;
         if (c.kept) {
             const float expected = c.stretch * rest - factor * (c.stretch - 1.0f) * rest;
             EXPECT_NEAR(testing::distance(ps[0], ps[1], ctx), expected, 1e-4f) << c.name;
@@ -302,24 +303,24 @@ TEST_F(BondsTest, APlacedIronBlockBondsAndKeepsItsShapeOnTheFloor) {
             ps.push_back(at_rest(el::Iron, 150.0f + spacing * (col + 0.5f * (row % 2)), 200.0f + spacing * 0.8660254f * row));
         }
     }
-    bonding_pass(ps, grid, walls);
-    int bonds = 0;
+    bonding_pass(ps, bonds, grid, walls);
+    int bond_ends = 0;
     for (const Particle& p : ps) {
-        bonds += bond_count(p);
-        EXPECT_GE(bond_count(p), 2);
-        for (const Bond& b : p.bonds) {
+        bond_ends += bond_count(p, bonds);
+        EXPECT_GE(bond_count(p, bonds), 2);
+        for (const Bond& b : bonds.of(p)) {
             if (b.partner_id != 0) {
                 EXPECT_NEAR(b.rest_length, spacing, 1e-3f);
             }
         }
     }
-    EXPECT_EQ(bonds, 2 * (6 * 7 + 5 * 15));  // every lattice edge of the block, counted from both ends
+    EXPECT_EQ(bond_ends, 2 * (6 * 7 + 5 * 15));  // every lattice edge of the block, counted from both ends
 
     const std::vector<Particle> placed = ps;
     const float dt = 1.0f / 120.0f;
     for (int step = 0; step < 240; ++step) {
         build_identity_map(ps, map);
-        validate_bonds(ps, map);
+        validate_bonds(ps, bonds, map);
         for (Particle& p : ps) {
             p.velocity.y += 92.0f * dt;
             p.position += p.velocity * dt;
@@ -329,16 +330,16 @@ TEST_F(BondsTest, APlacedIronBlockBondsAndKeepsItsShapeOnTheFloor) {
         interaction_pass(ps, grid, walls, dt, 2, interaction_options(settings()));
         relax_pass(ps, grid, walls, 0.5f);
         grid.build(ps, walls.world, false);
-        contact_pass(ps, grid, walls);
+        contact_pass(ps, bonds, grid, walls);
         structure_pass(ps, grid, walls, 0.342f);
-        bond_pass(ps, map, walls, 0.342f);
+        bond_pass(ps, bonds, map, walls, 0.342f);
     }
     float worst = 0.0f;
     int kept = 0;
     float lowest = 0.0f;
     for (const Particle& p : ps) {
         lowest = std::fmax(lowest, p.position.y);
-        for (const Bond& b : p.bonds) {
+        for (const Bond& b : bonds.of(p)) {
             if (b.partner_id == 0) continue;
             ++kept;
             const Particle& q = ps[map.find(b.partner_id)->second];
@@ -346,7 +347,7 @@ TEST_F(BondsTest, APlacedIronBlockBondsAndKeepsItsShapeOnTheFloor) {
         }
     }
     EXPECT_NEAR(lowest, 296.0f, 1.0f);  // landed on the floor
-    EXPECT_EQ(kept, bonds);
+    EXPECT_EQ(kept, bond_ends);
     EXPECT_LT(worst, 0.05f);
     // Rigid: the block's width is that of the placed block.
     EXPECT_NEAR(ps[7].position.x - ps[0].position.x, placed[7].position.x - placed[0].position.x, 1.0f);

@@ -40,11 +40,12 @@ protected:
         in.radius = radius;
         in.free_placement = free_placement;
         in.left_down = true;
-        apply_brush(particles, in);
+        apply_brush(particles, bonds, in);
         return particles.size() - before;
     }
 
     std::vector<Particle> particles;
+    BondTable bonds;
 };
 
 // --- Dispatch and erase ------------------------------------------------------------
@@ -57,7 +58,7 @@ TEST_F(Brush, EraseRemovesWithinReachAndKeepsOrder) {
     const std::uint64_t kept[] = {particles[0].id, particles[2].id, particles[6].id};
 
     BrushInput in{.pointer = c, .drag = {}, .area = kArea, .radius = R, .left_down = true, .right_down = true};
-    apply_brush(particles, in);
+    apply_brush(particles, bonds, in);
     ASSERT_EQ(particles.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(particles[i].id, kept[i]);
 }
@@ -65,18 +66,18 @@ TEST_F(Brush, EraseRemovesWithinReachAndKeepsOrder) {
 TEST_F(Brush, ActsOnTheAreaBorderButNotBeyond) {
     particles.push_back(resting(el::Sand, {100, 624}));
     BrushInput in{.pointer = {100, 625}, .drag = {}, .area = kArea, .radius = 10, .right_down = true};
-    apply_brush(particles, in);
+    apply_brush(particles, bonds, in);
     EXPECT_EQ(particles.size(), 1u);
     in.pointer = {100, 624};
-    apply_brush(particles, in);
+    apply_brush(particles, bonds, in);
     EXPECT_EQ(particles.size(), 0u);
     EXPECT_EQ(paint(entry_of(el::Sand), {-1, 300}, 26), 0u);
 }
 
 TEST_F(Brush, NothingHappensWithoutAButtonOrWithABadRadius) {
     particles.push_back(resting(el::Sand, {100, 100}));
-    apply_brush(particles, {.pointer = {100, 100}, .drag = {}, .area = kArea, .radius = 10});
-    apply_brush(particles, {.pointer = {100, 100}, .drag = {}, .area = kArea, .radius = NAN, .right_down = true});
+    apply_brush(particles, bonds, {.pointer = {100, 100}, .drag = {}, .area = kArea, .radius = 10});
+    apply_brush(particles, bonds, {.pointer = {100, 100}, .drag = {}, .area = kArea, .radius = NAN, .right_down = true});
     EXPECT_EQ(particles.size(), 1u);
 }
 
@@ -103,7 +104,7 @@ TEST_P(BrushTool, ChangesOneParticle) {
     p.velocity = c.velocity;
     p.temperature = c.temperature;
     particles.push_back(p);
-    apply_brush(particles, {.pointer = {100, 100}, .drag = c.drag, .area = kArea, .tool = c.tool, .radius = 20,
+    apply_brush(particles, bonds, {.pointer = {100, 100}, .drag = c.drag, .area = kArea, .tool = c.tool, .radius = 20,
                             .left_down = true});
     EXPECT_NEAR(particles[0].velocity.x, c.expected_velocity.x, 1e-3f);
     EXPECT_NEAR(particles[0].velocity.y, c.expected_velocity.y, 1e-3f);
@@ -137,7 +138,7 @@ TEST_F(Brush, MixPullsTowardsTheMeansAndSpins) {
     particles[2].velocity = {100, 100};
     particles[1].temperature = 0;
     particles[0].temperature = 100;
-    apply_brush(particles, {.pointer = {100, 100}, .drag = {}, .area = kArea, .tool = kToolMix, .radius = 20, .left_down = true});
+    apply_brush(particles, bonds, {.pointer = {100, 100}, .drag = {}, .area = kArea, .tool = kToolMix, .radius = 20, .left_down = true});
 
     // Means over the two inside: velocity (5, 0), temperature 50.
     // w = t x 1180 x 0.5 / 60 + r x (-280 x 0.5 / 60) = (-2.333333, 9.833333); v = w + (mean - w) x 0.05.

@@ -20,6 +20,7 @@ using testing::in_state;
 
 class ContactTest : public ::testing::Test {
 protected:
+    BondTable bonds;
     void SetUp() override {
         reset_process_state();
         reset_random();
@@ -78,8 +79,8 @@ TEST_F(ContactTest, CoincidentPairSeparatesAlongAnIdentityFixedDirection) {
 
     std::vector<Particle> forward{at_rest(el::Sand, 500, 500), at_rest(el::Sand, 500, 500)};
     std::vector<Particle> backward = forward;
-    EXPECT_GT(resolve_pair(forward, 0, 1, ctx), 0.0f);
-    resolve_pair(backward, 1, 0, ctx);
+    EXPECT_GT(resolve_pair(forward, bonds, 0, 1, ctx), 0.0f);
+    resolve_pair(backward, bonds, 1, 0, ctx);
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(forward[k].position, backward[k].position);
         EXPECT_EQ(forward[k].velocity, backward[k].velocity);
@@ -101,7 +102,7 @@ TEST_F(ContactTest, RestitutionActsOnlyOnApproachingPairs) {
         std::vector<Particle> ps{at_rest(el::Water, 500, 500), at_rest(el::Water, 507, 500)};  // contact 8.32
         ps[0].velocity = {-0.5f * c.approach, 0.0f};
         ps[1].velocity = {0.5f * c.approach, 0.0f};
-        EXPECT_GT(resolve_pair(ps, 0, 1, ctx), 0.0f);
+        EXPECT_GT(resolve_pair(ps, bonds, 0, 1, ctx), 0.0f);
         EXPECT_NEAR(testing::normal_speed(ps[0], ps[1], ctx), c.after, 1e-3f) << "e=" << c.e << " vn=" << c.approach;
         EXPECT_NEAR(ps[0].velocity.x + ps[1].velocity.x, 0.0f, 1e-3f);  // equal masses: momentum kept
     }
@@ -127,7 +128,7 @@ TEST_F(ContactTest, WallBracingShiftsTheCorrectionToTheFreeParticle) {
     for (const Case& c : cases) {
         const PairContext ctx{Rect{0, 0, 1280, 624}, 0.0f, c.wrap};
         std::vector<Particle> ps{at_rest(el::Sand, c.lower.x, c.lower.y), at_rest(el::Sand, c.upper.x, c.upper.y)};
-        resolve_pair(ps, 0, 1, ctx);
+        resolve_pair(ps, bonds, 0, 1, ctx);
         const float moved_lower = (ps[0].position - c.lower).length();
         const float moved_upper = (ps[1].position - c.upper).length();
         EXPECT_NEAR(moved_lower + moved_upper, 9.6f - 8.0f, 1e-4f) << c.name;
@@ -143,7 +144,7 @@ TEST_F(ContactTest, BondablePairsAreDrawnToTheirLatticeSpacing) {
         std::vector<Particle> ps{at_rest(e, 500, 500), at_rest(e, 500, 500)};
         const float c = contact_distance(ps[0], ps[1]);
         ps[1].position.x += 1.1f * c;
-        const float ratio = resolve_pair(ps, 0, 1, ctx);
+        const float ratio = resolve_pair(ps, bonds, 0, 1, ctx);
         const float after = testing::distance(ps[0], ps[1], ctx);
         if (e == el::Stone) {
             EXPECT_NEAR(after, 1.1f * c + 0.985f * 0.1f * c, 1e-4f);
@@ -158,12 +159,12 @@ TEST_F(ContactTest, BondablePairsAreDrawnToTheirLatticeSpacing) {
 TEST_F(ContactTest, BondRestLengthSetsTheBandTarget) {
     std::vector<Particle> ps{at_rest(el::Stone, 500, 500), at_rest(el::Stone, 510, 500)};
     const float c = contact_distance(ps[0], ps[1]);
-    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], c), 1.2f * c);
-    ps[0].bonds[2] = {ps[1].id, 1.25f * c};  // within 0.84..1.08 of 1.2 C
-    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], c), 1.25f * c);
-    ps[0].bonds[2].rest_length = 1.4f * c;  // implausible: lattice spacing again
-    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], c), 1.2f * c);
-    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], at_rest(el::Sand, 0, 0), c), c);
+    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], bonds, c), 1.2f * c);
+    bonds.writable(ps[0])[2] = {ps[1].id, 1.25f * c};  // within 0.84..1.08 of 1.2 C
+    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], bonds, c), 1.25f * c);
+    bonds.writable(ps[0])[2].rest_length = 1.4f * c;  // implausible: lattice spacing again
+    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], ps[1], bonds, c), 1.2f * c);
+    EXPECT_FLOAT_EQ(cohesion_distance(ps[0], at_rest(el::Sand, 0, 0), bonds, c), c);
 }
 
 TEST_F(ContactTest, PairsThatNeverResolve) {
@@ -183,7 +184,7 @@ TEST_F(ContactTest, PairsThatNeverResolve) {
     for (const Case& c : cases) {
         std::vector<Particle> ps{c.a, c.b};
         ps[0].velocity = {5, 0};
-        EXPECT_EQ(resolve_pair(ps, 0, 1, ctx), 0.0f) << c.name;
+        EXPECT_EQ(resolve_pair(ps, bonds, 0, 1, ctx), 0.0f) << c.name;
         EXPECT_EQ(ps[0].position, c.a.position) << c.name;
         EXPECT_EQ(ps[1].position, c.b.position) << c.name;
         EXPECT_EQ(ps[0].velocity, (Vec2{5, 0})) << c.name;
@@ -196,14 +197,14 @@ TEST_F(ContactTest, HardImpactsAndStress) {
     // A fast head-on hit with a tiny overlap still reports 0.08.
     std::vector<Particle> ps{at_rest(el::Sand, 500, 500), at_rest(el::Sand, 509.5f, 500)};
     ps[1].velocity = {-60, 0};
-    EXPECT_FLOAT_EQ(resolve_pair(ps, 0, 1, ctx), 0.08f);
+    EXPECT_FLOAT_EQ(resolve_pair(ps, bonds, 0, 1, ctx), 0.08f);
     EXPECT_GT(ps[0].impact_stress, 0.0f);
     EXPECT_EQ(ps[0].impact_stress, ps[1].impact_stress);
 
     // Liquids never count as hard, whatever the speed.
     std::vector<Particle> water{at_rest(el::Water, 500, 500), at_rest(el::Water, 508.2f, 500)};
     water[1].velocity = {-60, 0};
-    const float ratio = resolve_pair(water, 0, 1, ctx);
+    const float ratio = resolve_pair(water, bonds, 0, 1, ctx);
     EXPECT_GT(ratio, 0.0f);
     EXPECT_LT(ratio, 0.08f);
 
@@ -211,7 +212,7 @@ TEST_F(ContactTest, HardImpactsAndStress) {
     std::vector<Particle> again{at_rest(el::Sand, 500, 500), at_rest(el::Sand, 505, 500)};
     again[0].impact_stress = std::numeric_limits<float>::quiet_NaN();
     again[1].impact_stress = 3.9f;
-    resolve_pair(again, 0, 1, ctx);
+    resolve_pair(again, bonds, 0, 1, ctx);
     EXPECT_FALSE(std::isnan(again[0].impact_stress));
     EXPECT_GT(again[0].impact_stress, 0.0f);
     EXPECT_LT(again[0].impact_stress, 3.9f);
@@ -226,20 +227,20 @@ TEST_F(ContactTest, NanPositionsDoNotSpread) {
     SpatialGrid grid;
     IdentityMap map;
     const std::function<void(std::vector<Particle>&)> passes[] = {
-        [&](std::vector<Particle>& ps) { grid.build(ps, ctx.world, false); contact_pass(ps, grid, ctx); },
+        [&](std::vector<Particle>& ps) { grid.build(ps, ctx.world, false); contact_pass(ps, bonds, grid, ctx); },
         [&](std::vector<Particle>& ps) { relax_pass(ps, grid, ctx, 0.5f); },
         [&](std::vector<Particle>& ps) { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, interaction_options(settings())); },
         [&](std::vector<Particle>& ps) { structure_pass(ps, grid, ctx, 0.342f); },
-        [&](std::vector<Particle>& ps) { bonding_pass(ps, grid, ctx); },
-        [&](std::vector<Particle>& ps) { build_identity_map(ps, map); bond_pass(ps, map, ctx, 0.342f); },
-        [&](std::vector<Particle>& ps) { resolve_pair(ps, 0, 1, ctx); resolve_pair(ps, 1, 0, ctx); },
+        [&](std::vector<Particle>& ps) { bonding_pass(ps, bonds, grid, ctx); },
+        [&](std::vector<Particle>& ps) { build_identity_map(ps, map); bond_pass(ps, bonds, map, ctx, 0.342f); },
+        [&](std::vector<Particle>& ps) { resolve_pair(ps, bonds, 0, 1, ctx); resolve_pair(ps, bonds, 1, 0, ctx); },
     };
     int pass_number = 0;
     for (const auto& pass : passes) {
         std::vector<Particle> ps{at_rest(el::Iron, 4, 4), at_rest(el::Iron, 8, 4), at_rest(el::Water, 6, 8),
                                  at_rest(el::Sand, 2, 10)};
-        ps[0].bonds[0] = {ps[1].id, 9.6f};
-        ps[1].bonds[0] = {ps[0].id, 9.6f};
+        bonds.writable(ps[0])[0] = {ps[1].id, 9.6f};
+        bonds.writable(ps[1])[0] = {ps[0].id, 9.6f};
         ps[0].position = {nan, nan};
         pass(ps);
         for (std::size_t k = 1; k < ps.size(); ++k) {
@@ -248,7 +249,7 @@ TEST_F(ContactTest, NanPositionsDoNotSpread) {
             EXPECT_TRUE(std::isfinite(ps[k].temperature)) << pass_number << ":" << k;
         }
         if (pass_number == 5) {
-            EXPECT_EQ(ps[1].bonds[0].partner_id, 0u);
+            EXPECT_EQ(bonds.of(ps[1])[0].partner_id, 0u);
         }
         ++pass_number;
     }
@@ -262,7 +263,7 @@ TEST_F(ContactTest, ContactPassReturnsTheLargestRatio) {
                              at_rest(el::Water, 500, 100), at_rest(el::Water, 506, 100)};
     SpatialGrid grid;
     grid.build(ps, ctx.world, false);
-    EXPECT_NEAR(contact_pass(ps, grid, ctx), (8.32f - 4.0f) / 8.32f, 1e-5f);
+    EXPECT_NEAR(contact_pass(ps, bonds, grid, ctx), (8.32f - 4.0f) / 8.32f, 1e-5f);
     for (std::size_t k = 0; k < ps.size(); k += 2) EXPECT_NEAR(testing::distance(ps[k], ps[k + 1], ctx), 8.32f, 1e-4f);
 }
 

@@ -82,14 +82,14 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
         step(sim, kStepDt, choose_quality(sim.count(), settings().solver_quality, settings().cull_physics, 60.0f));
     }
     EXPECT_EQ(validate(sim), "");
-    EXPECT_EQ(particle_digest(sim.particles), c.digest)
-        << std::hex << "digest 0x" << particle_digest(sim.particles) << " after " << std::dec << c.steps << " steps, "
+    EXPECT_EQ(particle_digest(sim.particles, sim.bonds), c.digest)
+        << std::hex << "digest 0x" << particle_digest(sim.particles, sim.bonds) << " after " << std::dec << c.steps << " steps, "
         << sim.count() << " particles";
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0x22df1f46d36da476},
-                                           GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, 60, 0x2e1ad5d23ceb0f16}),
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0xc4a96c9b60a0a146},
+                                           GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, 60, 0xc89234b66950ed56}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/palette.h"
+#include "core/bond_table.h"
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
@@ -17,6 +18,7 @@ namespace {
 
 class ElementsTest : public ::testing::Test {
 protected:
+    BondTable bonds;
     void SetUp() override {
         reset_process_state();
         reset_random();
@@ -154,7 +156,7 @@ TEST_F(ElementsTest, CreateParticleFields) {
     EXPECT_LT(first.velocity.x, 8.0f);
     EXPECT_EQ(first.carried[0], kNoElement);
     EXPECT_EQ(first.seed, 1u * 2654435769u + 2246822507u);
-    EXPECT_FALSE(first.has_bond());
+    EXPECT_FALSE(bonds.has_bond(first));
 
     Particle second = create_particle(el::Sand, 0, 0, 22);
     EXPECT_EQ(second.id, 2u);
@@ -205,7 +207,7 @@ TEST_F(ElementsTest, CreationDrawsInTheStatedOrder) {
 TEST_F(ElementsTest, ConvertParticle) {
     Particle p = create_particle(el::Iron, 3, 4, 22);
     p.velocity = {5, 6};
-    p.bonds[0] = {77, 9.6f};
+    bonds.writable(p)[0] = {77, 9.6f};
     p.level_a = 0.5f;
     p.flag_a = 1;
     std::uint64_t id = p.id;
@@ -215,7 +217,7 @@ TEST_F(ElementsTest, ConvertParticle) {
     EXPECT_EQ(p.id, id);
     EXPECT_EQ(p.position, Vec2(3, 4));
     EXPECT_EQ(p.velocity, Vec2(5, 6));
-    EXPECT_EQ(p.bonds[0].partner_id, 77u);
+    EXPECT_EQ(bonds.of(p)[0].partner_id, 77u);
     EXPECT_EQ(p.state, MatterState::Vapour);
     EXPECT_EQ(p.mass, 0.012f);
     EXPECT_FLOAT_EQ(p.gravity_mass, 0.0024f);

@@ -43,6 +43,7 @@ int total(const PairCounts& visits) {
 
 class GridTest : public ::testing::Test {
 protected:
+    BondTable bonds;
     void SetUp() override {
         reset_process_state();
         reset_random();
@@ -224,8 +225,8 @@ TEST_F(GridTest, RecordPretestsChangeNoResult) {
             std::function<void(std::vector<Particle>&, std::uint32_t, std::uint32_t)> pair;
         };
         const Pass passes[] = {
-            {"contact", [&](std::vector<Particle>& ps, SpatialGrid& g) { contact_pass(ps, g, ctx); },
-             [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { resolve_pair(ps, i, j, ctx); }},
+            {"contact", [&](std::vector<Particle>& ps, SpatialGrid& g) { contact_pass(ps, bonds, g, ctx); },
+             [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { resolve_pair(ps, bonds, i, j, ctx); }},
             {"relax", [&](std::vector<Particle>& ps, SpatialGrid& g) { relax_pass(ps, g, ctx, 0.5f); },
              [&](std::vector<Particle>& ps, std::uint32_t i, std::uint32_t j) { settle_pair(ps, i, j, ctx, 0.5f); }},
             {"interactions",
@@ -267,7 +268,7 @@ TEST_F(GridTest, SeamPairCollidesWithDisplacementTwo) {
         const PairContext ctx{Rect{0, 0, 1280, 624}, 0.0f, wrap};
         std::vector<Particle> ps{at_rest(el::Sand, 1.0f, 300.0f), at_rest(el::Sand, 1279.0f, 300.0f)};
         grid.build(ps, ctx.world, wrap);
-        const float ratio = contact_pass(ps, grid, ctx);
+        const float ratio = contact_pass(ps, bonds, grid, ctx);
         if (wrap) {
             // Contact distance 9.6 from 2 apart: pushed out across the seam.
             EXPECT_NEAR(ratio, (9.6f - 2.0f) / 9.6f, 1e-4f);
@@ -389,7 +390,7 @@ TEST_F(GridTest, BuildFromBodiesEqualsBuildFromParticles) {
             SpatialGrid g1;
             SpatialGrid g2;
             g1.build(std::span<const Body>(bodies), world, wrap);
-            g2.build(ps, world, wrap, BondMarkers::Skip);
+            g2.build(ps, world, wrap);
             for (std::size_t k = 0; k < ps.size(); ++k) ASSERT_EQ(g1.record_of(k), g2.record_of(k)) << k;
             ASSERT_EQ(g1.occupied(), g2.occupied());
             ASSERT_TRUE(std::ranges::equal(g1.sorted_indices(), g2.sorted_indices()));
@@ -418,7 +419,7 @@ TEST_F(GridTest, EmptyArrayGivesNoCellsAndNoOverlap) {
     EXPECT_TRUE(grid.occupied().empty());
     EXPECT_EQ(grid.particle_count(), 0u);
     EXPECT_EQ(grid.generation(), generation + 1);
-    EXPECT_EQ(contact_pass(ps, grid, ctx), 0.0f);
+    EXPECT_EQ(contact_pass(ps, bonds, grid, ctx), 0.0f);
 }
 
 TEST_F(GridTest, CellsFollowArrayOrderAndSkipTheOutside) {
@@ -455,7 +456,7 @@ TEST_F(GridTest, MarkersAndPresenceFlags) {
         bool b;
     };
     Particle bonded = at_rest(el::Iron, 40, 40);
-    bonded.bonds[3] = {99, 9.6f};
+    bonds.writable(bonded)[3] = {99, 9.6f};
     const Case cases[] = {
         {at_rest(el::Iron, 40, 40), true, true},
         {bonded, true, false},
@@ -465,7 +466,7 @@ TEST_F(GridTest, MarkersAndPresenceFlags) {
     };
     // Dense and sparse builds; a build that skips marker B leaves it 0.
     for (const Rect world : {Rect{0, 0, 160, 96}, Rect{0, 0, 32000, 32000}}) {
-        for (const BondMarkers markers : {BondMarkers::Find, BondMarkers::Skip}) {
+        for (const BondTable* markers : {static_cast<const BondTable*>(&bonds), static_cast<const BondTable*>(nullptr)}) {
             for (const Case& c : cases) {
                 std::vector<Particle> ps{at_rest(el::Water, 40, 40), c.p};
                 grid.build(ps, world, false, markers);
@@ -473,7 +474,7 @@ TEST_F(GridTest, MarkersAndPresenceFlags) {
                 const GridCell* cell = grid.find_cell(2, 2);
                 ASSERT_NE(cell, nullptr);
                 EXPECT_EQ(cell->marker_a, c.a) << element_name(c.p.element);
-                EXPECT_EQ(cell->marker_b, markers == BondMarkers::Find && c.b) << element_name(c.p.element);
+                EXPECT_EQ(cell->marker_b, markers != nullptr && c.b) << element_name(c.p.element);
                 EXPECT_EQ(cell->rigid_solids, c.a ? 1u : 0u);
             }
         }

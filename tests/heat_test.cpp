@@ -15,6 +15,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 class Heat : public ::testing::Test {
 protected:
+    BondTable bonds;
     void SetUp() override {
         reset_process_state();
         reset_random();
@@ -134,7 +135,7 @@ TEST_F(Heat, SelfEffectsAndLimits) {
         const bool was_solid = p.state == MatterState::Solid;
         limit_temperature(p);
         cool_flames(p, kDt);
-        finish_temperature(p, kDt, ambient, c.reacted, was_solid);
+        finish_temperature(p, kDt, ambient, c.reacted, was_solid, nullptr);
         EXPECT_NEAR(p.temperature, c.want, 2e-3f);
     }
 }
@@ -153,7 +154,7 @@ TEST_F(Heat, StardustTimerRaisesFlagWhenHot) {
     EXPECT_EQ(cold.reaction_timer, 0.0f);
 
     Particle reacted = make(el::Stardust, 190.0f);
-    finish_temperature(reacted, kDt, 190.0f, true, false);
+    finish_temperature(reacted, kDt, 190.0f, true, false, nullptr);
     EXPECT_EQ(reacted.flag_b, 0);
 }
 
@@ -201,17 +202,17 @@ TEST_F(Heat, AgitationOnlyAboveOnsetAndNeverOnVapourOrStardust) {
 
 TEST_F(Heat, LeavingSolidDropsEveryBond) {
     Particle p = make(el::Iron, 22.0f);
-    p.bonds[0] = {42, 9.0f};
-    p.bonds[5] = {43, 9.5f};
+    bonds.writable(p)[0] = {42, 9.0f};
+    bonds.writable(p)[5] = {43, 9.5f};
     p.temperature = 171.0f;  // heated past melting by a neighbour since the last update
-    update_temperature(p, kDt, 22.0f);
+    update_temperature(p, kDt, 22.0f, &bonds);
     EXPECT_EQ(p.state, MatterState::Molten);
-    EXPECT_FALSE(p.has_bond());
+    EXPECT_FALSE(bonds.has_bond(p));
 
     Particle cold = make(el::Iron, 22.0f);
-    cold.bonds[0] = {42, 9.0f};
-    update_temperature(cold, kDt, 22.0f);
-    EXPECT_TRUE(cold.has_bond());
+    bonds.writable(cold)[0] = {42, 9.0f};
+    update_temperature(cold, kDt, 22.0f, &bonds);
+    EXPECT_TRUE(bonds.has_bond(cold));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr Rect kWorld{0.0f, 0.0f, 1280.0f, 624.0f};
 
 class ParticleGravity : public ::testing::Test {
 protected:
+    BondTable bonds;
     void SetUp() override {
         reset_process_state();
         reset_random();
@@ -29,7 +30,7 @@ protected:
         particles.push_back(create_particle(e, at.x, at.y, 22.0f));
         return particles.back();
     }
-    void compute(float dt = kDt) { compute_particle_gravity(particles, kWorld, dt, settings().particle_gravity, settings().solver_quality, nullptr, tree); }
+    void compute(float dt = kDt) { compute_particle_gravity(particles, kWorld, dt, settings().particle_gravity, settings().solver_quality, {}, tree); }
 
     std::vector<Particle> particles;
     GravityTree tree;
@@ -178,19 +179,19 @@ TEST_F(ParticleGravity, BondedPiecesAccelerateAsOne) {
     const Vec2 c = kWorld.centre();
     add(el::Iron, c);
     add(el::Iron, c + Vec2{10, 0});
-    particles[0].bonds[0] = {particles[1].id, 10.0f};
-    particles[1].bonds[3] = {particles[0].id, 10.0f};
+    bonds.writable(particles[0])[0] = {particles[1].id, 10.0f};
+    bonds.writable(particles[1])[3] = {particles[0].id, 10.0f};
     add(el::Iron, c + Vec2{0, 10});  // not bonded
     for (int i = 0; i < 20; ++i) add(el::Tungsten, c + Vec2{-60.0f - static_cast<float>(i % 5) * 9.0f, -40.0f + static_cast<float>(i / 5) * 9.0f});
     IdentityMap map;
     map.assign(particles);
 
-    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, nullptr, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, {}, tree);
     const Vec2 free_a = particles[0].particle_gravity_accel;
     const Vec2 free_b = particles[1].particle_gravity_accel;
     ASSERT_GT((free_a - free_b).length(), 1e-3f);  // unequal pulls without the map
 
-    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, &map, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, {&bonds, &map}, tree);
     const Vec2 mean = (free_a * particles[0].gravity_mass + free_b * particles[1].gravity_mass) /
                       (particles[0].gravity_mass + particles[1].gravity_mass);
     EXPECT_NEAR(particles[0].particle_gravity_accel.x, mean.x, 1e-4f);
@@ -201,7 +202,7 @@ TEST_F(ParticleGravity, BondedPiecesAccelerateAsOne) {
     // A bond whose partner melted no longer joins them.
     particles[1].temperature = 300.0f;
     particles[1].state = state_for(el::Iron, 300.0f);
-    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, &map, tree);
+    compute_particle_gravity(particles, kWorld, kDt, settings().particle_gravity, settings().solver_quality, {&bonds, &map}, tree);
     EXPECT_NE(particles[0].particle_gravity_accel, particles[1].particle_gravity_accel);
 }
 

@@ -109,11 +109,11 @@ TEST_F(Pressure, ScanOfThePressureWalkServesTheCompaction) {
             }
             std::vector<Particle> walked = start;
             pressure_effects(walked, 1.0f / 60.0f, 2, true);
-            final_compaction(walked, cap, void_border, world);
+            final_compaction(walked, nullptr, cap, void_border, world);
 
             std::vector<Particle> scanned = start;
             const CompactionScan scan = pressure_effects_and_scan(scanned, 1.0f / 60.0f, 2, true, void_border, world);
-            final_compaction(scanned, cap, void_border, world, &scan);
+            final_compaction(scanned, nullptr, cap, void_border, world, &scan);
 
             ASSERT_EQ(walked.size(), scanned.size());
             ASSERT_LT(walked.size(), start.size());

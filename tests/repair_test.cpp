@@ -121,19 +121,8 @@ TEST_F(Repair, EveryFieldIsBroughtIntoItsDomain) {
          }},
         {"flags", el::Sand, [](Particle& p) { p.expired = 7; p.flag_b = 255; },
          [](const Particle& p) { EXPECT_EQ(p.expired, 1); EXPECT_EQ(p.flag_b, 1); }},
-        {"bonds of a non-rigid element", el::Sand, [](Particle& p) { p.bonds[3] = {1, 9.0f}; },
-         [](const Particle& p) { EXPECT_FALSE(p.has_bond()); }},
-        {"bad bond slots of a rigid element", el::Iron,
-         [](Particle& p) {
-             p.bonds[0] = {p.id, 9.0f};  // itself
-             p.bonds[1] = {1, kNaN};
-             p.bonds[2] = {1, -2.0f};
-             p.bonds[3] = {1, 9.0f};  // kept: the step's bond validation judges it
-         },
-         [](const Particle& p) {
-             for (int s = 0; s < 3; ++s) EXPECT_EQ(p.bonds[s].partner_id, 0u) << "slot " << s;
-             EXPECT_EQ(p.bonds[3].partner_id, 1u);
-         }},
+        {"a bond table entry of another simulation", el::Iron, [](Particle& p) { p.bond_entry = 7; },
+         [](const Particle& p) { EXPECT_EQ(p.bond_entry, kNoBondEntry); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +131,29 @@ TEST_F(Repair, EveryFieldIsBroughtIntoItsDomain) {
         ASSERT_TRUE(repair_particle(p));
         c.check(p);
     }
+}
+
+// Bond slots that come with a record from outside: a non-rigid element
+// keeps none; a rigid one loses each slot naming itself or with a rest
+// length that is not finite and positive, and keeps the others (whether a
+// slot is mirrored is the step's bond validation's to judge).
+TEST_F(Repair, BondSlotsFromOutside) {
+    Particle sand = create_particle(el::Sand, 10.0f, 10.0f, 22.0f);
+    BondSlots slots{};
+    slots[3] = {1, 9.0f};
+    repair_bond_slots(sand, slots);
+    for (const Bond& b : slots) EXPECT_EQ(b.partner_id, 0u);
+
+    Particle iron = create_particle(el::Iron, 10.0f, 10.0f, 22.0f);
+    slots = BondSlots{};
+    slots[0] = {iron.id, 9.0f};  // itself
+    slots[1] = {1, kNaN};
+    slots[2] = {1, -2.0f};
+    slots[3] = {1, 9.0f};
+    repair_bond_slots(iron, slots);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(slots[s].partner_id, 0u) << "slot " << s;
+    EXPECT_EQ(slots[3].partner_id, 1u);
+    EXPECT_EQ(slots[3].rest_length, 9.0f);
 }
 
 TEST_F(Repair, IdentitiesNotYetIssuedAreReplaced) {

@@ -55,14 +55,27 @@ TEST(SolverAllocation, PassesAllocateNothingInSteadyState) {
         const PairContext ctx{c.world, 1.0f, c.wrap};
         SpatialGrid grid(ps.size());
         IdentityMap map;
-        bonding_pass(ps, grid, ctx);
+        BondTable bonds;
+        std::vector<Body> bodies;
+        bonding_pass(ps, bonds, grid, ctx);
         const std::function<void()> passes[] = {
-            [&] { grid.build(ps, ctx.world, ctx.wrap); contact_pass(ps, grid, ctx); },
+            [&] { grid.build(ps, ctx.world, ctx.wrap); contact_pass(ps, bonds, grid, ctx); },
             [&] { relax_pass(ps, grid, ctx, 0.5f); },
             [&] { structure_pass(ps, grid, ctx, 0.342f); },
             [&] { interaction_pass(ps, grid, ctx, 1.0f / 60.0f, 2, interaction_options(settings())); },
-            [&] { bonding_pass(ps, grid, ctx); },
-            [&] { build_identity_map(ps, map); validate_bonds(ps, map); bond_pass(ps, map, ctx, 0.342f); },
+            [&] { bonding_pass(ps, bonds, grid, ctx); },
+            [&] { build_identity_map(ps, map); validate_bonds(ps, bonds, map); bond_pass(ps, bonds, map, ctx, 0.342f); },
+            // The same passes over bodies, as the step runs them.
+            [&] {
+                load_bodies(ps, bodies);
+                interaction_pass(bodies, ps, grid, ctx, 1.0f / 60.0f, 2, interaction_options(settings()));
+                relax_pass(bodies, grid, ctx, 0.5f);
+                grid.build(bodies, ctx.world, ctx.wrap);
+                contact_pass(bodies, ps, bonds, grid, ctx);
+                structure_pass(bodies, grid, ctx, 0.342f);
+                bond_pass(bodies, ps, bonds, map, ctx, 0.342f);
+                store_bodies(bodies, ps);
+            },
         };
         for (int round = 0; round < 3; ++round) {
             const long before = testing::allocation_count();

@@ -167,7 +167,7 @@ std::uint64_t state_hash(const Simulation& sim) {
         mix(&p.state, sizeof p.state);
         mix(&p.pressure, sizeof p.pressure);
         mix(&p.gravity_scale, sizeof p.gravity_scale);
-        for (const Bond& b : p.bonds) {
+        for (const Bond& b : sim.bonds.of(p)) {
             mix(&b.partner_id, sizeof b.partner_id);
             mix(&b.rest_length, sizeof b.rest_length);
         }

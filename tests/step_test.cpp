@@ -159,13 +159,13 @@ TEST(PhotonCap, KeepsOrderAndEverythingElse) {
     for (Element e : pattern) particles.push_back(create_particle(e, 0.0f, 0.0f, 22.0f));
     particles[5].expired = 1;
     std::vector<Particle> kept = particles;
-    cap_photons(kept, 2, 4, true);
+    cap_photons(kept, nullptr, 2, 4, true);
     const std::size_t want[] = {0, 3, 4, 6, 7};
     ASSERT_EQ(kept.size(), std::size(want));
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k].id, particles[want[k]].id);
 
     std::vector<Particle> no_drop = particles;
-    cap_photons(no_drop, 2, 4, false);
+    cap_photons(no_drop, nullptr, 2, 4, false);
     EXPECT_EQ(no_drop.size(), 6u);  // the expired photon stays for a later removal
 }
 
@@ -264,8 +264,9 @@ TEST_F(Step, IntegrateAndLoadEqualsTheStagesInARow) {
 
         std::vector<Particle> walked = start;
         std::vector<Vec2> walked_ends;
+        BondTable bonds;
         reset_random();
-        integrate_stage(walked, params);
+        integrate_stage(walked, bonds, params);
         record_positions(walked, walked_ends);
 
         std::vector<Body> walked_bodies;
@@ -275,7 +276,7 @@ TEST_F(Step, IntegrateAndLoadEqualsTheStagesInARow) {
         std::vector<Vec2> built_ends;
         std::vector<Body> built_bodies;
         reset_random();
-        integrate_and_load(built, params, built_bodies, built_ends);
+        integrate_and_load(built, bonds, params, built_bodies, built_ends);
 
         ASSERT_EQ(walked_ends, built_ends);
         ASSERT_EQ(walked_bodies.size(), built_bodies.size());
@@ -311,8 +312,8 @@ TEST_F(Step, EveryStepEndsWithMirroredBonds) {
     add(el::Iron, {3999.9f - spacing, 100.0f}).velocity = {60.0f, 0.0f};
     add(el::Iron, {3999.9f, 100.0f}).velocity = {60.0f, 0.0f};
     auto bond = [&](std::size_t a, std::size_t b) {
-        sim.particles[a].bonds[0] = {sim.particles[b].id, spacing};
-        sim.particles[b].bonds[0] = {sim.particles[a].id, spacing};
+        sim.bonds.writable(sim.particles[a])[0] = {sim.particles[b].id, spacing};
+        sim.bonds.writable(sim.particles[b])[0] = {sim.particles[a].id, spacing};
     };
     bond(0, 1);
     bond(2, 3);
@@ -320,7 +321,7 @@ TEST_F(Step, EveryStepEndsWithMirroredBonds) {
     step(sim, kDt, {1, 1, 1});
     ASSERT_EQ(sim.count(), 3u);
     ASSERT_NE(sim.particles[0].state, MatterState::Solid);
-    for (const Particle& p : sim.particles) EXPECT_FALSE(p.has_bond()) << "id " << p.id;
+    for (const Particle& p : sim.particles) EXPECT_FALSE(sim.bonds.has_bond(p)) << "id " << p.id;
 }
 
 TEST_F(Step, StageTimersOnlyWhenAskedFor) {

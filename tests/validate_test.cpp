@@ -35,8 +35,8 @@ protected:
     void bond(std::size_t a, std::size_t b, int slot_a, int slot_b, float rest) {
         Particle& pa = sim.particles[a];
         Particle& pb = sim.particles[b];
-        pa.bonds[slot_a] = {pb.id, rest};
-        pb.bonds[slot_b] = {pa.id, rest};
+        sim.bonds.writable(pa)[slot_a] = {pb.id, rest};
+        sim.bonds.writable(pb)[slot_b] = {pa.id, rest};
     }
 
     Simulation sim;
@@ -91,17 +91,30 @@ TEST_F(Validate, EachInvariantIsDetected) {
              s.particles[3].position.x = -0.5f;
          },
          "under Void"},
-        {"one-sided bond", particle(2, [](Particle& p) { p.bonds[0] = {}; }), "not mirrored"},
-        {"rest lengths differ", particle(2, [](Particle& p) { p.bonds[0].rest_length += 0.02f; }),
+        {"one-sided bond", [](Simulation& s) { s.bonds.writable(s.particles[2])[0] = {}; }, "not mirrored"},
+        {"rest lengths differ", [](Simulation& s) { s.bonds.writable(s.particles[2])[0].rest_length += 0.02f; },
          "but the partner's"},
         {"NaN rest length",
          [](Simulation& s) {
-             s.particles[1].bonds[1].rest_length = kNaN;
-             s.particles[2].bonds[0].rest_length = kNaN;
+             s.bonds.writable(s.particles[1])[1].rest_length = kNaN;
+             s.bonds.writable(s.particles[2])[0].rest_length = kNaN;
          },
          "rest length nan"},
-        {"bond to itself", particle(3, [](Particle& p) { p.bonds[2] = {p.id, 9.6f}; }), "names the particle itself"},
-        {"partner named twice", particle(0, [](Particle& p) { p.bonds[5] = p.bonds[0]; }), "repeats slot 0"},
+        {"bond to itself",
+         [](Simulation& s) { s.bonds.writable(s.particles[3])[2] = {s.particles[3].id, 9.6f}; },
+         "names the particle itself"},
+        {"partner named twice",
+         [](Simulation& s) { s.bonds.writable(s.particles[0])[5] = s.bonds.of(s.particles[0])[0]; },
+         "repeats slot 0"},
+        {"bond entry shared", [](Simulation& s) { s.particles[3].bond_entry = s.particles[0].bond_entry; },
+         "also held by another particle"},
+        {"bond entry beyond the table", [](Simulation& s) { s.particles[3].bond_entry = 1000; }, "beyond the table"},
+        {"freed bond entry held",
+         [](Simulation& s) {
+             Particle copy = s.particles[0];
+             s.bonds.release(copy);  // the entry is free, particle 0 still names it
+         },
+         "is a freed one"},
         {"partner gone", [](Simulation& s) { s.particles.erase(s.particles.begin()); }, "names no present particle"},
         {"holder molten", particle(0, [](Particle& p) { p.state = MatterState::Molten; }), "not a rigid Solid"},
         {"holder not rigid", particle(0, [](Particle& p) { p.element = el::Sand; }), "not a rigid Solid"},

@@ -213,7 +213,7 @@ private:
             stroke_.frames_left = 0;
             return;
         }
-        apply_brush(sim_.particles, in);
+        apply_brush(sim_.particles, sim_.bonds, in);
         in.pointer += in.drag;
         in.drag = {in.drag.x + dice_.range(-4.0f, 4.0f), in.drag.y + dice_.range(-4.0f, 4.0f)};
         --stroke_.frames_left;

@@ -74,7 +74,7 @@ void run(std::size_t n, const Options& o) {
             const auto t0 = Clock::now();
             for (int k = 0; k < o.steps; ++k) {
                 compute_particle_gravity(sim.particles, sim.world, 1.0f / 60.0f, settings().particle_gravity,
-                                         settings().solver_quality, nullptr, sim.gravity_tree);
+                                         settings().solver_quality, {}, sim.gravity_tree);
             }
             best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / o.steps);
         }

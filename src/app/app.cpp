@@ -108,7 +108,7 @@ void call_apply_brush(App& app, const FrameInput& in) {
     brush.free_placement = app.free_placement;
     brush.left_down = is_mouse_button_down(MouseButton::Left);
     brush.right_down = is_mouse_button_down(MouseButton::Right);
-    apply_brush(app.simulation.particles, brush);
+    apply_brush(app.simulation.particles, app.simulation.bonds, brush);
 }
 
 // --- Particle renderer -----------------------------------------------------------

@@ -26,7 +26,7 @@ void chemistry_reactions_stage(const ChemistryScene& scene) {
     const bool life = present[el::OrganicMatter] || present[el::Bacteria];
     if (!triples && !wet_soil && !life) return;
 
-    scene.grid.build(scene.particles, scene.border.world, scene.wraps(), BondMarkers::Skip);
+    scene.grid.build(scene.particles, scene.border.world, scene.wraps());
     if (triples) react_triples(scene);
 
     const PresenceFlags& flags = scene.grid.presence();

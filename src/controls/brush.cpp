@@ -30,10 +30,14 @@ Vec2 unit_or_zero(Vec2 d, float length) {
 // Erase and tools
 // -----------------------------------------------------------------------------
 
-void erase(std::vector<Particle>& particles, Vec2 pointer, float radius) {
+void erase(std::vector<Particle>& particles, BondTable& bonds, Vec2 pointer, float radius) {
     const float reach = 1.15f * radius;
     const float reach_squared = reach * reach;
-    std::erase_if(particles, [&](const Particle& p) { return (p.position - pointer).length_squared() <= reach_squared; });
+    std::erase_if(particles, [&](Particle& p) {
+        if (!((p.position - pointer).length_squared() <= reach_squared)) return false;
+        bonds.release(p);  // its partners' slots are cleared by the next step's bond validation
+        return true;
+    });
 }
 
 // Indices under the "Mix" disc, kept between calls (one thread).
@@ -265,7 +269,7 @@ float scaled_brush_radius(float radius, float wheel) {
     return std::clamp(std::isnan(scaled) ? kDefaultBrushRadius : scaled, kMinBrushRadius, kMaxBrushRadius);
 }
 
-void apply_brush(std::vector<Particle>& particles, const BrushInput& input) {
+void apply_brush(std::vector<Particle>& particles, BondTable& bonds, const BrushInput& input) {
     if (!input.area.contains(input.pointer)) return;
     // The frame loop keeps the radius in range; a NaN or runaway value here
     // must not turn into an endless lattice loop.
@@ -273,7 +277,7 @@ void apply_brush(std::vector<Particle>& particles, const BrushInput& input) {
     const float radius = std::min(input.radius, kMaxBrushRadius);
 
     if (input.right_down) {
-        erase(particles, input.pointer, radius);
+        erase(particles, bonds, input.pointer, radius);
     } else if (input.left_down) {
         if (input.tool == kToolPlace) {
             place(particles, input, radius);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/palette.h"
+#include "core/bond_table.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "core/vec2.h"
@@ -34,7 +35,7 @@ struct BrushInput {
 /// active tool (left button) inside the disc. Particles are only appended or
 /// removed with their relative order kept; the store never exceeds 1,000,000
 /// particles nor 10,000 photons (the oldest photons give way).
-void apply_brush(std::vector<Particle>& particles, const BrushInput& input);
+void apply_brush(std::vector<Particle>& particles, BondTable& bonds, const BrushInput& input);
 
 /// Shift + wheel: the radius times (or divided by) 1 + min(max(|w|, 1) x 0.08,
 /// 0.45), kept within 6..640.

@@ -111,7 +111,7 @@ auto ring_distance(float L, std::size_t n) {
 // Circular orbits about the centre from one evaluation of particle gravity.
 void set_orbit_velocities(Simulation& sim, Vec2 centre, const Rect& world) {
     compute_particle_gravity(sim.particles, world, kStepDtForOrbits, settings().particle_gravity, settings().solver_quality,
-                             nullptr, sim.gravity_tree);
+                             {}, sim.gravity_tree);
     for (Particle& p : sim.particles) {
         p.velocity = {};
         if (p.element == el::Stardust) continue;
@@ -178,6 +178,7 @@ void apply_preset(int index, Simulation& sim, MenuState& state) {
 
     if (index != kPresetParticleGravitySim) {
         sim.particles.clear();
+        sim.bonds.reset();
         if (index == kPresetPlanetaryDisk) {
             const std::vector<Element> stardust(kProtostarCount, el::Stardust);
             place_spiral(sim, stardust, centre, 200.0f, world, [&](float i) {

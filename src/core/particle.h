@@ -22,10 +22,13 @@ struct Bond {
 
 inline constexpr int kBondSlots = 8;
 inline constexpr int kCarriedSlots = 4;
+/// `Particle::bond_entry` of a particle that never bonded.
+inline constexpr std::uint32_t kNoBondEntry = 0xFFFFFFFFu;
 
-// 256 bytes, cache-line aligned. The first 64 bytes hold what the solver's
-// pair loops read and write; chemistry bookkeeping follows; bonds come last
-// and are touched only for rigid solids.
+// 128 bytes, cache-line aligned. The first 64 bytes hold what the solver's
+// pair loops read and write; chemistry bookkeeping follows. The eight bond
+// slots of a rigid solid live in the simulation's bond table (only rigid
+// solids ever bond), named by `bond_entry`.
 struct alignas(64) Particle {
     // -- hot: one cache line ------------------------------------------------
     Vec2 position;                 ///< centre, canvas units
@@ -51,7 +54,7 @@ struct alignas(64) Particle {
     float decay_timer = 0.0f;      ///< seconds until a Neutron decays
     float life_timer = 0.0f;       ///< seconds a Photon still lives
     float reaction_timer = 0.0f;   ///< Stardust timer, seconds
-    float spare = 0.0f;            ///< no fixed use
+    std::uint32_t bond_entry = kNoBondEntry;  ///< its bond slots in the BondTable (core/bond_table.h)
     std::uint32_t cooldown = 0;    ///< refractory steps left
     std::uint32_t age = 0;         ///< steps since creation or last reaction (saturating)
     std::array<Element, kCarriedSlots> carried{kNoElement, kNoElement, kNoElement, kNoElement};
@@ -59,19 +62,9 @@ struct alignas(64) Particle {
     std::uint16_t reaction_mark = 0;  ///< number of the last numbered reaction
     std::uint8_t flag_b = 0;       ///< raised by hot Stardust
     std::array<std::uint8_t, 5> tail{};  ///< chemistry payload, copied on conversion
-
-    // -- rigid structure ----------------------------------------------------
-    std::array<Bond, kBondSlots> bonds{};
-
-    bool has_bond() const {
-        for (const Bond& b : bonds) {
-            if (b.partner_id != 0) return true;
-        }
-        return false;
-    }
 };
 
-static_assert(sizeof(Particle) == 256, "Particle layout: 64 hot bytes, 64 chemistry bytes, 128 bond bytes");
+static_assert(sizeof(Particle) == 128, "Particle layout: 64 hot bytes, 64 chemistry bytes");
 static_assert(offsetof(Particle, pressure) == 64, "hot fields must fill exactly the first cache line");
 
 /// Work a grid build (or any walk) does on each particle just before reading it, in array

@@ -50,7 +50,7 @@ bool repair_particle(Particle& p) {
     p.gravity_scale = clamped_or(p.gravity_scale, -1.0f, 1.0f, 1.0f);
     p.level_a = clamped_or(p.level_a, 0.0f, 1.0f, 0.0f);
     p.level_b = clamped_or(p.level_b, 0.0f, kMaxCorrosionLevel, 0.0f);
-    for (float* v : {&p.impact_stress, &p.pressure, &p.decay_timer, &p.life_timer, &p.reaction_timer, &p.spare,
+    for (float* v : {&p.impact_stress, &p.pressure, &p.decay_timer, &p.life_timer, &p.reaction_timer,
                      &p.particle_gravity_accel.x, &p.particle_gravity_accel.y}) {
         *v = finite_or_zero(*v);
     }
@@ -63,11 +63,16 @@ bool repair_particle(Particle& p) {
     p.flag_a = flag(p.flag_a);
     p.flag_b = flag(p.flag_b);
 
+    // A record from outside brings no entry of this simulation's bond table.
+    p.bond_entry = kNoBondEntry;
+    return true;
+}
+
+void repair_bond_slots(const Particle& p, BondSlots& slots) {
     const bool rigid = is_rigid(p.element);
-    for (Bond& b : p.bonds) {
+    for (Bond& b : slots) {
         if (!rigid || b.partner_id == p.id || !std::isfinite(b.rest_length) || !(b.rest_length > 0.0f)) b = Bond{};
     }
-    return true;
 }
 
 }  // namespace graincove

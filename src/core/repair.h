@@ -4,6 +4,7 @@
 // `create_particle` and kept by the step pass through unchanged.
 
 #include "core/create.h"
+#include "core/bond_table.h"
 #include "core/particle.h"
 
 namespace graincove {
@@ -27,13 +28,19 @@ inline constexpr float kMaxRecordSpeed = 1.0e6f;
 ///   finite, negative (mass: not positive) or above 1e4: those of the
 ///   element in its state; radius outside [0.5, 64]: the element's own;
 /// - gravity_scale into [-1, 1] (NaN -> 1); level_a into [0, 1], level_b
-///   into [0, 1.05]; stress, pressure, timers and the spare float: not
-///   finite -> 0; particle_gravity_accel: not finite -> 0;
+///   into [0, 1.05]; stress, pressure and timers: not finite -> 0;
+///   particle_gravity_accel: not finite -> 0;
 /// - carried element codes above 89 -> empty; flags -> 0 or 1;
-/// - bond slots: emptied when the element is not rigid, and each slot that
-///   names the particle itself or has a rest length that is not finite and
-///   positive. Whether a slot is mirrored is left to the step's bond
-///   validation.
+/// - no bond table entry (a record from outside has none in this
+///   simulation's table; its slots, if it brings any, go through
+///   `repair_bond_slots`).
 bool repair_particle(Particle& p);
+
+/// Bond slots that come with a record from outside, for the (repaired)
+/// particle `p`: all emptied when its element is not rigid, else each slot
+/// that names the particle itself or has a rest length that is not finite
+/// and positive. Whether a slot is mirrored is left to the step's bond
+/// validation.
+void repair_bond_slots(const Particle& p, BondSlots& slots);
 
 }  // namespace graincove

@@ -67,17 +67,17 @@ std::string check_particle(const Particle& p, std::size_t i, const Rect& world, 
 
 bool bondable(const Particle& p) { return p.state == MatterState::Solid && is_rigid(p.element); }
 
-std::string check_bonds(std::span<const Particle> particles,
+std::string check_bonds(std::span<const Particle> particles, const BondTable& bonds,
                         const std::unordered_map<std::uint64_t, std::size_t>& index_of) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         const Particle& p = particles[i];
         for (int s = 0; s < kBondSlots; ++s) {
-            const Bond& bond = p.bonds[s];
+            const Bond& bond = bonds.of(p)[s];
             if (bond.partner_id == 0) continue;
             const std::string slot = "bond slot " + std::to_string(s) + " (partner " + std::to_string(bond.partner_id) + ")";
             if (bond.partner_id == p.id) return who(p, i) + slot + " names the particle itself";
             for (int e = 0; e < s; ++e) {
-                if (p.bonds[e].partner_id == bond.partner_id) return who(p, i) + slot + " repeats slot " + std::to_string(e);
+                if (bonds.of(p)[e].partner_id == bond.partner_id) return who(p, i) + slot + " repeats slot " + std::to_string(e);
             }
             if (!std::isfinite(bond.rest_length) || !(bond.rest_length > 0.0f)) {
                 return who(p, i) + slot + " has rest length " + str(bond.rest_length);
@@ -89,9 +89,10 @@ std::string check_bonds(std::span<const Particle> particles,
             if (q.element != p.element || !bondable(q)) {
                 return who(p, i) + slot + " joins it to " + who(q, found->second) + "not a Solid of the same rigid element";
             }
-            const auto back = std::find_if(q.bonds.begin(), q.bonds.end(),
+            const BondSlots& partner_slots = bonds.of(q);
+            const auto back = std::find_if(partner_slots.begin(), partner_slots.end(),
                                            [&](const Bond& b) { return b.partner_id == p.id; });
-            if (back == q.bonds.end()) return who(p, i) + slot + " is not mirrored by the partner";
+            if (back == partner_slots.end()) return who(p, i) + slot + " is not mirrored by the partner";
             if (!(std::fabs(back->rest_length - bond.rest_length) <= kRestLengthTolerance)) {
                 return who(p, i) + slot + " rest length " + str(bond.rest_length) + " but the partner's " +
                        str(back->rest_length);
@@ -103,7 +104,8 @@ std::string check_bonds(std::span<const Particle> particles,
 
 }  // namespace
 
-std::string validate_particles(std::span<const Particle> particles, const Rect& world, std::uint32_t border_mode) {
+std::string validate_particles(std::span<const Particle> particles, const BondTable& bonds, const Rect& world,
+                               std::uint32_t border_mode) {
     if (particles.size() > kMaxParticles) return std::to_string(particles.size()) + " particles, more than 1,000,000";
 
     std::size_t photons = 0;
@@ -114,13 +116,26 @@ std::string validate_particles(std::span<const Particle> particles, const Rect& 
     }
     if (photons > kMaxPhotons) return std::to_string(photons) + " photons, more than 10,000";
 
+    std::vector<std::uint8_t> entry_holders(bonds.entry_limit(), 0);
+    for (const std::uint32_t entry : bonds.free_entries()) {
+        if (entry < entry_holders.size()) entry_holders[entry] = 2;
+    }
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        const std::uint32_t entry = particles[i].bond_entry;
+        if (entry == kNoBondEntry) continue;
+        if (entry >= entry_holders.size()) return who(particles[i], i) + "bond entry " + std::to_string(entry) + " beyond the table";
+        if (entry_holders[entry] == 2) return who(particles[i], i) + "bond entry " + std::to_string(entry) + " is a freed one";
+        if (entry_holders[entry] == 1) return who(particles[i], i) + "bond entry " + std::to_string(entry) + " also held by another particle";
+        entry_holders[entry] = 1;
+    }
+
     std::unordered_map<std::uint64_t, std::size_t> index_of;
     index_of.reserve(particles.size());
     for (std::size_t i = 0; i < particles.size(); ++i) {
         const auto [at, inserted] = index_of.emplace(particles[i].id, i);
         if (!inserted) return who(particles[i], i) + "identity also held by particle " + std::to_string(at->second);
     }
-    return check_bonds(particles, index_of);
+    return check_bonds(particles, bonds, index_of);
 }
 
 }  // namespace graincove

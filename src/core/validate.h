@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "core/bond_table.h"
 #include "core/particle.h"
 #include "core/rect.h"
 
@@ -22,10 +23,12 @@ namespace graincove {
 /// - no particle marked expired;
 /// - with a "Wall" border every centre inside `world` (edges included), with
 ///   "Void" none outside it (`border_mode`: BorderMode);
+/// - bond table entries: each held by one particle at most, none a freed one;
 /// - bonds only between Solid particles of the same rigid element, each slot
 ///   naming a present particle other than itself, at most once, with a
 ///   finite positive rest length, and mirrored by that partner with a rest
 ///   length within 0.01.
-std::string validate_particles(std::span<const Particle> particles, const Rect& world, std::uint32_t border_mode);
+std::string validate_particles(std::span<const Particle> particles, const BondTable& bonds, const Rect& world,
+                               std::uint32_t border_mode);
 
 }  // namespace graincove

@@ -33,8 +33,8 @@ void emit(std::vector<Particle>& spawn_list, const Particle& source, Element e, 
 
 }  // namespace
 
-ParticleTally decay_stage(std::vector<Particle>& particles, std::vector<Particle>& spawn_list, float decay_dt,
-                          const BorderOperation& border) {
+ParticleTally decay_stage(std::vector<Particle>& particles, const BondTable& bonds, std::vector<Particle>& spawn_list,
+                          float decay_dt, const BorderOperation& border) {
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     const float dt = decay_dt > 0.0f ? decay_dt : 0.0f;
     spawn_list.clear();
@@ -46,7 +46,7 @@ ParticleTally decay_stage(std::vector<Particle>& particles, std::vector<Particle
             tally.any_expired = true;
             continue;
         }
-        if (!tally.any_rigid_bond && traits(p.element).rigid && p.has_bond()) tally.any_rigid_bond = true;
+        if (!tally.any_rigid_bond && traits(p.element).rigid && bonds.has_bond(p)) tally.any_rigid_bond = true;
         switch (p.element) {
             case el::Uranium:
             case el::Plutonium: {

@@ -53,7 +53,7 @@ void cool_flames(Particle& p, float dt) {
     }
 }
 
-void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool was_solid) {
+void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool was_solid, BondTable* bonds) {
     const Element e = p.element;
     if (!reacted) {
         if (e == el::Stardust) {
@@ -102,18 +102,18 @@ void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool
 
     p.temperature = std::min(p.temperature, traits_e.temperature_cap);
     p.state = state_from_traits(traits_e, p.temperature);
-    if (was_solid && p.state != MatterState::Solid) p.bonds = {};
+    if (was_solid && p.state != MatterState::Solid && bonds != nullptr) bonds->clear(p);
     if (p.state == MatterState::Molten && p.temperature >= boiling) p.flag_a = 0;
 }
 
-void update_temperature(Particle& p, float dt, float ambient) {
+void update_temperature(Particle& p, float dt, float ambient, BondTable* bonds) {
     // The stored state counts: a bonded solid heated by conduction since the
     // last update loses its bonds in this one.
     const bool was_solid = p.state == MatterState::Solid;
     limit_temperature(p);
     if (traits(p.element).fast) return;
     cool_flames(p, dt);
-    finish_temperature(p, dt, ambient, false, was_solid);
+    finish_temperature(p, dt, ambient, false, was_solid, bonds);
 }
 
 }  // namespace graincove

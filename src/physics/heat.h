@@ -4,6 +4,7 @@
 // runs the per-particle rules in three pieces because the single-particle
 // reactions sit between them.
 
+#include "core/bond_table.h"
 #include "core/particle.h"
 #include "elements/traits.h"
 
@@ -48,11 +49,12 @@ void cool_flames(Particle& p, float dt);
 /// flag, ambient exchange and clamps, thermal agitation, boiling run-up and
 /// the second state update. `was_solid`: the particle was Solid when its
 /// update began; a particle that leaves Solid loses all its bonds.
-void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool was_solid);
+/// (`bonds` may be null where no bond can exist.)
+void finish_temperature(Particle& p, float dt, float ambient, bool reacted, bool was_solid, BondTable* bonds);
 
 /// Every per-particle rule in order, with no reaction in between (fast
 /// particles are left alone): `limit_temperature`, `cool_flames`,
 /// `finish_temperature`.
-void update_temperature(Particle& p, float dt, float ambient);
+void update_temperature(Particle& p, float dt, float ambient, BondTable* bonds = nullptr);
 
 }  // namespace graincove

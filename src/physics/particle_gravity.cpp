@@ -691,7 +691,8 @@ std::int32_t find_root(std::vector<std::int32_t>& parent, std::int32_t x) {
 
 // Bonded rigid pieces accelerate as one: every member takes its group's
 // mass-weighted mean acceleration.
-void share_within_bonded_groups(std::span<const Particle> particles, const IdentityMap& map, GravityTree& tree) {
+void share_within_bonded_groups(std::span<const Particle> particles, const BondTable& bonds, const IdentityMap& map,
+                                GravityTree& tree) {
     const auto n = static_cast<std::int32_t>(particles.size());
     std::vector<std::int32_t>& parent = tree.group_parent;
     parent.resize(particles.size());
@@ -700,7 +701,7 @@ void share_within_bonded_groups(std::span<const Particle> particles, const Ident
     for (std::int32_t i = 0; i < n; ++i) {
         const Particle& p = particles[static_cast<std::size_t>(i)];
         if (p.state != MatterState::Solid || !traits(p.element).rigid) continue;
-        for (const Bond& bond : p.bonds) {
+        for (const Bond& bond : bonds.of(p)) {
             if (bond.partner_id == 0) continue;
             const auto it = map.find(bond.partner_id);
             if (it == map.end() || it->second >= particles.size()) continue;
@@ -737,9 +738,10 @@ void share_within_bonded_groups(std::span<const Particle> particles, const Ident
     }
 }
 
-bool any_rigid_bond(std::span<const Particle> particles) {
-    return std::any_of(particles.begin(), particles.end(), [](const Particle& p) {
-        return p.state == MatterState::Solid && traits(p.element).rigid && p.has_bond();
+bool any_rigid_bond(std::span<const Particle> particles, const BondTable& bonds) {
+    if (bonds.size() == 0) return false;
+    return std::any_of(particles.begin(), particles.end(), [&](const Particle& p) {
+        return p.state == MatterState::Solid && traits(p.element).rigid && bonds.has_bond(p);
     });
 }
 
@@ -750,7 +752,7 @@ bool any_rigid_bond(std::span<const Particle> particles) {
 // =============================================================================
 
 void compute_particle_gravity(std::span<Particle> particles, const Rect& world, float dt, std::uint32_t level,
-                              std::uint32_t solver_quality, const IdentityMap* bonded, GravityTree& tree) {
+                              std::uint32_t solver_quality, const BondedGroups& bonded, GravityTree& tree) {
     const bool on = level >= 1 && level < kGravitationalConstant.size();
     if (!on || particles.size() < 2 || !(dt > 0.0f)) {
         for (Particle& p : particles) p.particle_gravity_accel = {};
@@ -787,7 +789,9 @@ void compute_particle_gravity(std::span<Particle> particles, const Rect& world, 
         for (std::size_t b = 0; b < bodies; ++b) {
             tree.body_accel[b] *= particles[static_cast<std::size_t>(tree.body_particle[b])].gravity_scale;
         }
-        if (bonded != nullptr && any_rigid_bond(particles)) share_within_bonded_groups(particles, *bonded, tree);
+        if (bonded.map != nullptr && bonded.bonds != nullptr && any_rigid_bond(particles, *bonded.bonds)) {
+            share_within_bonded_groups(particles, *bonded.bonds, *bonded.map, tree);
+        }
     }
 
     tree.particle_accel.resize(particles.size());

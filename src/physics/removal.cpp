@@ -1,9 +1,9 @@
 // Order-preserving compactions of the particle array: expired particles, the
 // photon cap and the Void border. Survivors keep their relative order, so
 // indices stay meaningful to every later pass of the step.
-#include <algorithm>
-
 #include "physics/removal.h"
+
+#include <algorithm>
 
 #include "elements/element.h"
 
@@ -12,13 +12,17 @@ namespace graincove {
 namespace {
 
 // Keeps the particles for which `keep` holds, in order, without allocating.
-// Nothing is copied before the first removal.
+// Nothing is copied before the first removal. A particle that goes gives
+// its bond entry back.
 template <typename Keep>
-void compact(std::vector<Particle>& particles, Keep keep) {
+void compact(std::vector<Particle>& particles, BondTable* bonds, Keep keep) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
-        if (!keep(particles[i])) continue;
+        if (!keep(particles[i])) {
+            if (bonds != nullptr && particles[i].bond_entry != kNoBondEntry) bonds->release(particles[i]);
+            continue;
+        }
         if (out != i) particles[out] = particles[i];
         ++out;
     }
@@ -38,17 +42,18 @@ ParticleTally tally_particles(std::span<const Particle> particles) {
     return t;
 }
 
-void remove_expired(std::vector<Particle>& particles) {
-    compact(particles, [](const Particle& p) { return p.expired == 0; });
+void remove_expired(std::vector<Particle>& particles, BondTable* bonds) {
+    compact(particles, bonds, [](const Particle& p) { return p.expired == 0; });
 }
 
-void cap_photons(std::vector<Particle>& particles, std::size_t limit, std::size_t live_photons, bool drop_expired) {
+void cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, std::size_t live_photons,
+                 bool drop_expired) {
     std::size_t excess = live_photons > limit ? live_photons - limit : 0;
     if (excess == 0) {
-        if (drop_expired) remove_expired(particles);
+        if (drop_expired) remove_expired(particles, bonds);
         return;
     }
-    compact(particles, [&](const Particle& p) {
+    compact(particles, bonds, [&](const Particle& p) {
         if (p.expired != 0) return !drop_expired;
         if (p.element == el::Photon && excess > 0) {
             --excess;
@@ -58,8 +63,8 @@ void cap_photons(std::vector<Particle>& particles, std::size_t limit, std::size_
     });
 }
 
-void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool void_border, const Rect& world,
-                      const CompactionScan* known) {
+void final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, bool void_border,
+                      const Rect& world, const CompactionScan* known) {
     std::size_t photons = 0;
     bool any_removal = false;
     if (known != nullptr) {
@@ -76,7 +81,7 @@ void final_compaction(std::vector<Particle>& particles, std::size_t limit, bool 
     }
     std::size_t excess = photons > limit ? photons - limit : 0;
     if (!any_removal && excess == 0) return;
-    compact(particles, [&](const Particle& p) {
+    compact(particles, bonds, [&](const Particle& p) {
         if (p.expired != 0) return false;
         if (p.element == el::Photon && excess > 0) {
             --excess;

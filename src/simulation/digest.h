@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "core/bond_table.h"
 #include "core/particle.h"
 
 namespace graincove {
 
-/// FNV-1a over each field of each particle (never the padding).
-std::uint64_t particle_digest(std::span<const Particle> particles);
+/// FNV-1a over each field of each particle (never the padding), its bond
+/// slots included (where the slots are kept is left out).
+std::uint64_t particle_digest(std::span<const Particle> particles, const BondTable& bonds);
 
 }  // namespace graincove

@@ -38,7 +38,7 @@ void update_levels(Particle& p, bool granular, float dt) {
 
 namespace {
 
-inline void integrate_particle(Particle& p, const StepParams& params) {
+inline void integrate_particle(Particle& p, const StepParams& params, BondTable& bonds) {
     const float dt = params.substep_dt;
     const bool was_solid = p.state == MatterState::Solid;
     const ElementTraits& t = traits(p.element);
@@ -59,29 +59,29 @@ inline void integrate_particle(Particle& p, const StepParams& params) {
     cool_flames(p, dt);
     // A particle already marked for removal takes part in no new reaction.
     const bool reacted = p.expired == 0 && react_single(p);
-    finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid);
+    finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid, &bonds);
     move_particle(p, params.gravity_mode, params.radial_centre, dt);
     apply_border(p, params.border);
 }
 
 }  // namespace
 
-void integrate_stage(std::span<Particle> particles, const StepParams& params) {
+void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
-        integrate_particle(particles[i], params);
+        integrate_particle(particles[i], params, bonds);
     }
 }
 
-void integrate_and_load(std::span<Particle> particles, const StepParams& params, std::vector<Body>& bodies,
-                        std::vector<Vec2>& start) {
+void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
+                        std::vector<Body>& bodies, std::vector<Vec2>& start) {
     const std::size_t n = particles.size();
     bodies.resize(n);
     start.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         prefetch_ahead(particles, i);
         Particle& p = particles[i];
-        integrate_particle(p, params);
+        integrate_particle(p, params, bonds);
         bodies[i] = load_body(p);
         start[i] = p.position;
     }

@@ -20,6 +20,7 @@ bool Simulation::add(Particle p) {
 
 void Simulation::clear() {
     particles.clear();
+    bonds.reset();
     grid.build(particles, world, settings().border_mode == kBorderWrap);
 }
 
@@ -44,7 +45,7 @@ ChemistryScene chemistry_scene(Simulation& simulation) {
 }
 
 std::string validate(const Simulation& simulation) {
-    return validate_particles(simulation.particles, simulation.world, settings().border_mode);
+    return validate_particles(simulation.particles, simulation.bonds, simulation.world, settings().border_mode);
 }
 
 }  // namespace graincove

@@ -8,6 +8,7 @@
 
 #include "chemistry/chemistry_workspace.h"
 #include "core/create.h"
+#include "core/bond_table.h"
 #include "core/identity_map.h"
 #include "core/particle.h"
 #include "core/rect.h"
@@ -22,6 +23,7 @@ namespace graincove {
 
 struct Simulation {
     std::vector<Particle> particles;
+    BondTable bonds;                   ///< bond slots of the rigid particles that bonded
     SpatialGrid grid;
     GravityTree gravity_tree;
     /// Simulation area (x, y, width, height), canvas units; borders and the

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/bond_table.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "physics/border.h"
@@ -51,12 +52,13 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 
 /// "integrate": temperature and state, single-particle reactions, motion and
 /// borders of every particle for one substep.
-void integrate_stage(std::span<Particle> particles, const StepParams& params);
+/// Particles that leave Solid lose their slots in `bonds`.
+void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params);
 /// The substep's opening walk: `integrate_stage`, then each particle's body
 /// into `bodies` and its position into `start` (the passes in a row, in
 /// one walk).
-void integrate_and_load(std::span<Particle> particles, const StepParams& params, std::vector<Body>& bodies,
-                        std::vector<Vec2>& start);
+void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
+                        std::vector<Body>& bodies, std::vector<Vec2>& start);
 /// The substep's closing walk: the border operation and the blocked-velocity
 /// drop (from `start`) on every body, then `store_body` into `particles`;
 /// returns what `border_and_drop_pass` would tally.

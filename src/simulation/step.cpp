@@ -64,7 +64,7 @@ struct SceneScan {
 // The counts of step 1 and the bookkeeping of "prep" in one pass. With
 // particle gravity off the same pass clears `particle_gravity_accel`, which
 // is all the fields stage would do.
-SceneScan scan_and_bookkeep(std::span<Particle> particles, bool clear_particle_gravity) {
+SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bonds, bool clear_particle_gravity) {
     SceneScan scan;
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
@@ -75,7 +75,7 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, bool clear_particle_g
         if (clear_particle_gravity) p.particle_gravity_accel = {};
         if (p.state == MatterState::Solid && traits(p.element).rigid) {
             scan.has_rigid_solid = true;
-            if (!scan.has_unbonded_rigid_solid && !p.has_bond()) scan.has_unbonded_rigid_solid = true;
+            if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
         }
     }
     return scan;
@@ -116,27 +116,27 @@ ChemistryScene chemistry_scene(Simulation& sim, const StepParams& params) {
 }
 
 void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan) {
-    if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.grid, params.pair);
+    if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.bonds, sim.grid, params.pair);
 }
 
 // Returns whether some rigid particle holds a bond.
 bool reactions_stage(Simulation& sim, const StepParams& params) {
-    const ParticleTally tally = decay_stage(sim.particles, sim.step.spawn_list, params.decay_dt, params.border);
-    if (tally.live_photons > kMaxPhotons) cap_photons(sim.particles, kMaxPhotons, tally.live_photons, false);
+    const ParticleTally tally = decay_stage(sim.particles, sim.bonds, sim.step.spawn_list, params.decay_dt, params.border);
+    if (tally.live_photons > kMaxPhotons) cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, false);
     chemistry_reactions_stage(chemistry_scene(sim, params));
     // Chemistry converts and removes but never bonds, so the decay scan's
     // answer still holds.
     sim.identity_map_valid = tally.any_rigid_bond;
     if (tally.any_rigid_bond) {
         build_identity_map(sim.particles, sim.identity_map);
-        validate_bonds(sim.particles, sim.identity_map);
+        validate_bonds(sim.particles, sim.bonds, sim.identity_map);
     }
     return tally.any_rigid_bond;
 }
 
 void fields_stage(Simulation& sim, const StepParams& params) {
     if (!(params.particle_gravity != 0 && params.dt > 0.0f)) return;  // cleared by the bookkeeping scan
-    const IdentityMap* bonded = sim.identity_map_valid ? &sim.identity_map : nullptr;
+    const BondedGroups bonded = sim.identity_map_valid ? BondedGroups{&sim.bonds, &sim.identity_map} : BondedGroups{};
     compute_particle_gravity(sim.particles, sim.world, params.dt, params.particle_gravity, params.solver_quality, bonded,
                              sim.gravity_tree);
 }
@@ -157,7 +157,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
     std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
     sim.grid.build(bodies, sim.world, wrap);
-    const float worst = contact_pass(bodies, sim.particles, sim.grid, params.pair);
+    const float worst = contact_pass(bodies, sim.particles, sim.bonds, sim.grid, params.pair);
     const std::size_t n = bodies.size();
     int extra = 0;
     if (worst >= kHardOverlap && n < 8000) {
@@ -165,7 +165,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
     }
     for (int k = 0; k < extra; ++k) {
         sim.grid.build(bodies, sim.world, wrap);
-        contact_pass(bodies, sim.particles, sim.grid, params.pair);
+        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, params.pair);
     }
     if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
     return ParticleTally{.known = false};
@@ -175,14 +175,14 @@ ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
     std::vector<Body>& bodies = sim.step.bodies;
     apply_border_all(std::span<Body>(bodies), params.border);
     structure_pass(bodies, sim.grid, params.pair, params.bond_factor);
-    if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.identity_map, params.pair, params.bond_factor);
+    if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.bonds, sim.identity_map, params.pair, params.bond_factor);
     return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
 }
 
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
 // `bonds`: some rigid particle held a bond after the reactions stage.
 void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds) {
-    if (!tally.known || tally.any_expired) remove_expired(sim.particles);
+    if (!tally.known || tally.any_expired) remove_expired(sim.particles, &sim.bonds);
     sim.identity_map_valid = false;  // indices may have moved
     // A known tally of the last border pass still holds: nothing ran since,
     // and the removal took out only expired particles (no live photon).
@@ -192,7 +192,7 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
         tally = tally_particles(sim.particles);
     }
     if (tally.any_expired || tally.live_photons > kMaxPhotons) {
-        cap_photons(sim.particles, kMaxPhotons, tally.live_photons, true);
+        cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, true);
     }
     if (params.density_swap) {
         density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre);
@@ -204,14 +204,14 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
     // the scan holds while the array kept its length.
     const std::size_t before_spawning = sim.particles.size();
     if (scan.pending_products) spawn_pending_products(chemistry_scene(sim, params));
-    final_compaction(sim.particles, kMaxPhotons, void_border, sim.world,
+    final_compaction(sim.particles, &sim.bonds, kMaxPhotons, void_border, sim.world,
                      sim.particles.size() == before_spawning ? &scan : nullptr);
     // Melting, conversion and removal since the reactions stage leave slots
     // naming a partner that is gone or no longer bondable (one-sided after a
     // melt); every step ends with sound, mirrored bonds.
     if (bonds) {
         build_identity_map(sim.particles, sim.identity_map);
-        validate_bonds(sim.particles, sim.identity_map);
+        validate_bonds(sim.particles, sim.bonds, sim.identity_map);
     }
 }
 
@@ -233,7 +233,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     StageClock clock;
     // The one read of the settings: every stage takes what it needs from here.
     const SimSettings& s = settings();
-    const SceneScan scan = scan_and_bookkeep(sim.particles, !particle_gravity_on(s, dt));
+    const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt));
     const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid);
     prep_stage(sim, params, scan);
     clock.lap(kStagePrep);
@@ -244,7 +244,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
-        integrate_and_load(sim.particles, params, sim.step.bodies, sim.step.substep_start);
+        integrate_and_load(sim.particles, sim.bonds, params, sim.step.bodies, sim.step.substep_start);
         clock.lap(kStageIntegrate);
         interaction_pass(sim.step.bodies, sim.particles, sim.grid, params.pair, params.substep_dt,
                          params.effective.contact_iterations, params.interactions);

@@ -17,9 +17,9 @@ namespace {
 /// Bonds are searched within this multiple of the radius sum.
 constexpr float kBondSearchReach = 1.75f;
 
-int find_slot(const Particle& p, std::uint64_t id) {
+int find_slot(const BondSlots& slots, std::uint64_t id) {
     for (int s = 0; s < kBondSlots; ++s) {
-        if (p.bonds[s].partner_id == id) return s;
+        if (slots[s].partner_id == id) return s;
     }
     return -1;
 }
@@ -68,12 +68,12 @@ void rigid(P& a, P& b, const PairContext& ctx, float stiffness) {
     b.position -= c * shares.b;
 }
 
-inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
+inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const PairContext& ctx) {
     // 1-2.
     if (&a == &b || !is_bondable_pair(a, b)) return;
-    if (find_slot(a, b.id) >= 0 || find_slot(b, a.id) >= 0) return;
-    const int slot_a = find_slot(a, 0);
-    const int slot_b = find_slot(b, 0);
+    if (find_slot(bonds.of(a), b.id) >= 0 || find_slot(bonds.of(b), a.id) >= 0) return;
+    const int slot_a = find_slot(bonds.of(a), 0);
+    const int slot_b = find_slot(bonds.of(b), 0);
     if (slot_a < 0 || slot_b < 0) return;
     // 3.
     const Vec2 d = pair_displacement(a, b, ctx);
@@ -82,9 +82,9 @@ inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
     // 4.
     const float lattice = kBondLatticeFactor * contact_distance(a, b);
     if (!(r >= kBondBandLow * lattice && r <= kBondBandHigh * lattice)) return;
-    // 5.
-    a.bonds[slot_a] = {b.id, r};
-    b.bonds[slot_b] = {a.id, r};
+    // 5. (Giving b an entry may move a's: take a's after.)
+    bonds.writable(b)[slot_b] = {a.id, r};
+    bonds.writable(a)[slot_a] = {b.id, r};
 }
 
 }  // namespace
@@ -93,17 +93,17 @@ inline void bond_if_allowed(Particle& a, Particle& b, const PairContext& ctx) {
 // Bond creation
 // =============================================================================
 
-void try_bond(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx) {
+void try_bond(std::span<Particle> particles, BondTable& bonds, std::size_t a, std::size_t b, const PairContext& ctx) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size()) return;
-    bond_if_allowed(particles[a], particles[b], ctx);
+    bond_if_allowed(particles[a], particles[b], bonds, ctx);
 }
 
-void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Find);
+void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx) {
+    grid.build(particles, ctx.world, ctx.wrap, &bonds);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
-    auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], ctx); };
+    auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], bonds, ctx); };
     const PairOffer<Particle, decltype(bond), BondReach> offer(particles, grid, ctx, bond);
 
     auto in_cell = [&](const GridCell& cell) {
@@ -131,19 +131,20 @@ void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairCo
 // Validation
 // =============================================================================
 
-void validate_bonds(std::span<Particle> particles, const IdentityMap& map) {
+void validate_bonds(std::span<Particle> particles, BondTable& bonds, const IdentityMap& map) {
+    if (bonds.size() == 0) return;
     for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
-        prefetch_ahead(particles, i, offsetof(Particle, bonds));
-        prefetch_ahead(particles, i, offsetof(Particle, bonds) + 64);
+        prefetch_ahead(particles, i, offsetof(Particle, bond_entry));
         Particle& p = particles[i];
+        BondSlots* const slots = bonds.find(p);
+        if (slots == nullptr) continue;
         for (int s = 0; s < kBondSlots; ++s) {
-            Bond& bond = p.bonds[s];
+            Bond& bond = (*slots)[s];
             if (bond.partner_id == 0) continue;
             // A slot naming the particle itself or repeating an earlier
             // partner breaks the slot invariants.
             bool repeated = bond.partner_id == p.id;
-            for (int e = 0; e < s && !repeated; ++e) repeated = p.bonds[e].partner_id == bond.partner_id;
+            for (int e = 0; e < s && !repeated; ++e) repeated = (*slots)[e].partner_id == bond.partner_id;
             const std::ptrdiff_t q = repeated ? -1 : partner_index(particles, map, bond.partner_id);
             if (q < 0) {
                 clear_slot(bond);
@@ -151,7 +152,7 @@ void validate_bonds(std::span<Particle> particles, const IdentityMap& map) {
             }
             const Particle& partner = particles[static_cast<std::size_t>(q)];
             bool mirrored = false;
-            for (const Bond& back : partner.bonds) {
+            for (const Bond& back : bonds.of(partner)) {
                 if (back.partner_id == p.id && std::fabs(back.rest_length - bond.rest_length) <= kBondTolerance) {
                     mirrored = true;
                     break;
@@ -213,31 +214,33 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
 // Bond pass over `records` (whole particles or bodies, index for index
 // with `particles`, which hold the bond slots).
 template <class P>
-void bond_sweep(std::span<P> records, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
-                float bond_factor) {
+void bond_sweep(std::span<P> records, std::span<Particle> particles, BondTable& bonds, const IdentityMap& map,
+                const PairContext& ctx, float bond_factor) {
+    if (bonds.size() == 0) return;
     const float fraction = clamped(bond_factor, 0.0f, 1.0f);  // NaN gives 0
     for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(records, i);
-        prefetch_ahead(particles, i, offsetof(Particle, bonds));
-        prefetch_ahead(particles, i, offsetof(Particle, bonds) + 64);
-        Particle& p_record = particles[i];
+        prefetch_ahead(particles, i, offsetof(Particle, bond_entry));
+        BondSlots* const own_slots = bonds.find(particles[i]);
+        if (own_slots == nullptr) continue;
         P& p = records[i];
         for (int s = 0; s < kBondSlots; ++s) {
-            const Bond bond = p_record.bonds[s];
+            const Bond bond = (*own_slots)[s];
             if (bond.partner_id <= p.id) continue;  // each bond once, from its lower-id side
             const std::ptrdiff_t qi = partner_index(particles, map, bond.partner_id);
             if (qi < 0) continue;
-            Particle& q_record = particles[static_cast<std::size_t>(qi)];
+            BondSlots* const partner_slots = bonds.find(particles[static_cast<std::size_t>(qi)]);
             P& q = records[static_cast<std::size_t>(qi)];
             const Vec2 d = pair_displacement(p, q, ctx);
             const float d2 = d.length_squared();
             const float limit = kBondBreakStretch * bond.rest_length;
             if (!is_bondable_pair(p, q) || !(d2 <= limit * limit)) {  // a NaN position tears it too
-                for (Bond& own : p_record.bonds) {
+                for (Bond& own : *own_slots) {
                     if (own.partner_id == q.id) clear_slot(own);
                 }
-                for (Bond& back : q_record.bonds) {
-                    if (back.partner_id == p.id) clear_slot(back);
+                if (partner_slots != nullptr) {
+                    for (Bond& back : *partner_slots) {
+                        if (back.partner_id == p.id) clear_slot(back);
+                    }
                 }
                 continue;
             }
@@ -265,7 +268,7 @@ void bond_sweep(std::span<P> records, std::span<Particle> particles, const Ident
 }  // namespace
 
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+    grid.build(particles, ctx.world, ctx.wrap);
     structure_sweep(particles, grid, ctx, stiffness);
 }
 
@@ -278,15 +281,16 @@ void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext
 // Bond pass
 // =============================================================================
 
-void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor) {
-    bond_sweep(particles, particles, map, ctx, bond_factor);
+void bond_pass(std::span<Particle> particles, BondTable& bonds, const IdentityMap& map, const PairContext& ctx,
+               float bond_factor) {
+    bond_sweep(particles, particles, bonds, map, ctx, bond_factor);
 }
 
-void bond_pass(std::span<Body> bodies, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
-               float bond_factor) {
+void bond_pass(std::span<Body> bodies, std::span<Particle> particles, BondTable& bonds, const IdentityMap& map,
+               const PairContext& ctx, float bond_factor) {
     assert(bodies.size() == particles.size());
     if (bodies.size() != particles.size()) return;
-    bond_sweep(bodies, particles, map, ctx, bond_factor);
+    bond_sweep(bodies, particles, bonds, map, ctx, bond_factor);
 }
 
 }  // namespace graincove

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/bond_table.h"
 #include "core/identity_map.h"
 #include "core/particle.h"
 #include "solver/contact.h"
@@ -22,13 +23,15 @@ inline constexpr float kBondTolerance = 0.01f;
 /// A kept bond breaks beyond this multiple of its rest length.
 inline constexpr float kBondBreakStretch = 1.65f;
 
+// Bond slots live in the simulation's BondTable (core/bond_table.h).
+
 /// Bonds a bondable pair sitting within 0.84..1.08 of its lattice spacing,
 /// when neither names the other yet and both have a free slot.
-void try_bond(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx);
+void try_bond(std::span<Particle> particles, BondTable& bonds, std::size_t a, std::size_t b, const PairContext& ctx);
 /// Rebuilds the grid and offers the pairs of marker-B cells to `try_bond`.
-void bonding_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx);
+void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx);
 /// Clears every bond slot that no longer qualifies.
-void validate_bonds(std::span<Particle> particles, const IdentityMap& map);
+void validate_bonds(std::span<Particle> particles, BondTable& bonds, const IdentityMap& map);
 
 /// Draws a bondable pair toward 1.2 x its contact distance by `stiffness`;
 /// other pairs with a rigid Solid member go to `settle_pair` (stiffness 1).
@@ -41,10 +44,10 @@ void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext
 /// Breaks over-stretched or no longer bondable bonds and pulls the others
 /// toward their rest length by the fraction `bond_factor` (also damping the
 /// pair's relative speed along the bond by that fraction).
-void bond_pass(std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx, float bond_factor);
-/// The same moving the substep's bodies; `particles` (same order) hold the
-/// bond slots (a torn bond is cleared there).
-void bond_pass(std::span<Body> bodies, std::span<Particle> particles, const IdentityMap& map, const PairContext& ctx,
+void bond_pass(std::span<Particle> particles, BondTable& bonds, const IdentityMap& map, const PairContext& ctx,
                float bond_factor);
+/// The same moving the substep's bodies (index for index `particles`).
+void bond_pass(std::span<Body> bodies, std::span<Particle> particles, BondTable& bonds, const IdentityMap& map,
+               const PairContext& ctx, float bond_factor);
 
 }  // namespace graincove

@@ -14,6 +14,13 @@ constexpr float kBandStiffness = 0.985f;
 // A ratio this high (or a hard hit) asks the step for extra contact passes.
 constexpr float kHardRatio = 0.08f;
 
+// The bond slots of one particle, looked up when first needed.
+struct SlotsOf {
+    const BondTable* bonds;
+    const Particle* particle;
+    const BondSlots& operator()() const { return bonds->of(*particle); }
+};
+
 template <class P>
 bool hard_impact(const P& a, const P& b, Vec2 n, float ratio) {
     const bool soft_a = !is_solid(a) && !element_is_granular(a.element);
@@ -28,7 +35,7 @@ bool hard_impact(const P& a, const P& b, Vec2 n, float ratio) {
 // Steps 4 to 11, for a pair already known to be within reach. Kept out of
 // line: most candidate pairs of a sweep stop at the reach test.
 template <class P>
-[[gnu::noinline]] float resolve_within_reach(P& a, P& b, const Particle& a_record, Vec2 d, float d2,
+[[gnu::noinline]] float resolve_within_reach(P& a, P& b, const SlotsOf& a_slots, Vec2 d, float d2,
                                              const PairContext& ctx) {
     // 4. Target distance and stiffness.
     const float contact = contact_distance(a, b);
@@ -37,7 +44,7 @@ template <class P>
     float stiffness = 1.0f;
     if (!(d2 < contact * contact)) {
         if (!bondable) return 0.0f;
-        target = lattice_or_rest_length(a_record, b.id, contact);
+        target = lattice_or_rest_length(a_slots(), b.id, contact);
         stiffness = kBandStiffness;
         if (d2 >= target * target) return 0.0f;
     }
@@ -70,9 +77,10 @@ template <class P>
     return hard ? at_least(ratio, kHardRatio) : ratio;
 }
 
-// `a_record`: the whole particle of `a`, for its bond slots.
+// `a_slots()`: the bond slots of `a`, asked for only by a bondable pair in
+// the band beyond its contact distance.
 template <class P>
-float resolve(P& a, P& b, const Particle& a_record, const PairContext& ctx) {
+float resolve(P& a, P& b, const SlotsOf& a_slots, const PairContext& ctx) {
     // 1. Photons and the like pass through; vapour has no hard contacts.
     if (passes_through(a) || passes_through(b)) return 0.0f;
     // 2-3. Displacement and reach.
@@ -80,15 +88,16 @@ float resolve(P& a, P& b, const Particle& a_record, const PairContext& ctx) {
     const float d2 = d.length_squared();
     const float reach = 1.6f * (a.radius + b.radius);
     if (!(d2 <= reach * reach)) return 0.0f;  // NaN positions touch nothing
-    return resolve_within_reach(a, b, a_record, d, d2, ctx);
+    return resolve_within_reach(a, b, a_slots, d, d2, ctx);
 }
 
 template <class P>
-float contact_sweep(std::span<P> records, const Particle* particles, SpatialGrid& grid, const PairContext& ctx) {
+float contact_sweep(std::span<P> records, const Particle* particles, const BondTable& bonds, SpatialGrid& grid,
+                    const PairContext& ctx) {
     P* const ps = records.data();
     float largest = 0.0f;
     sweep_pairs_of<ContactReach>(records, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
-        const float ratio = resolve(ps[i], ps[j], particles[i], ctx);
+        const float ratio = resolve(ps[i], ps[j], SlotsOf{&bonds, &particles[i]}, ctx);
         if (ratio > largest) largest = ratio;  // NaN never wins
     });
     return largest;
@@ -96,9 +105,9 @@ float contact_sweep(std::span<P> records, const Particle* particles, SpatialGrid
 
 }  // namespace
 
-float lattice_or_rest_length(const Particle& a, std::uint64_t b_id, float contact) {
+float lattice_or_rest_length(const BondSlots& a_slots, std::uint64_t b_id, float contact) {
     const float lattice = 1.2f * contact;
-    for (const Bond& bond : a.bonds) {
+    for (const Bond& bond : a_slots) {
         if (bond.partner_id == b_id) {
             const float r = bond.rest_length;
             return (r >= 0.84f * lattice && r <= 1.08f * lattice) ? r : lattice;
@@ -107,25 +116,25 @@ float lattice_or_rest_length(const Particle& a, std::uint64_t b_id, float contac
     return lattice;
 }
 
-float cohesion_distance(const Particle& a, const Particle& b, float contact) {
+float cohesion_distance(const Particle& a, const Particle& b, const BondTable& bonds, float contact) {
     if (!is_bondable_pair(a, b)) return contact;
-    return lattice_or_rest_length(a, b.id, contact);
+    return lattice_or_rest_length(bonds.of(a), b.id, contact);
 }
 
-float resolve_pair(std::span<Particle> particles, std::size_t i, std::size_t j, const PairContext& ctx) {
+float resolve_pair(std::span<Particle> particles, const BondTable& bonds, std::size_t i, std::size_t j, const PairContext& ctx) {
     assert(i < particles.size() && j < particles.size());
     if (i >= particles.size() || j >= particles.size() || i == j) return 0.0f;
-    return resolve(particles[i], particles[j], particles[i], ctx);
+    return resolve(particles[i], particles[j], SlotsOf{&bonds, &particles[i]}, ctx);
 }
 
-float contact_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx) {
-    return contact_sweep(particles, particles.data(), grid, ctx);
+float contact_pass(std::span<Particle> particles, const BondTable& bonds, SpatialGrid& grid, const PairContext& ctx) {
+    return contact_sweep(particles, particles.data(), bonds, grid, ctx);
 }
 
-float contact_pass(std::span<Body> bodies, std::span<const Particle> particles, SpatialGrid& grid,
-                   const PairContext& ctx) {
+float contact_pass(std::span<Body> bodies, std::span<const Particle> particles, const BondTable& bonds,
+                   SpatialGrid& grid, const PairContext& ctx) {
     assert(bodies.size() == particles.size());
-    return contact_sweep(bodies, particles.data(), grid, ctx);
+    return contact_sweep(bodies, particles.data(), bonds, grid, ctx);
 }
 
 }  // namespace graincove

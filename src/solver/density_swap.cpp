@@ -133,7 +133,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
                        std::uint32_t gravity_mode, Vec2 radial_centre) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+    grid.build(particles, ctx.world, ctx.wrap);
     const FluidMasses masses = fluid_masses(particles);
     if (masses.all_equal) return;
     // Nothing is lighter than the lightest by a margin: those need no probe.

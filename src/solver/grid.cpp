@@ -56,7 +56,7 @@ std::size_t map_home(std::int32_t column, std::int32_t row, std::size_t mask) {
 
 bool grid_marker_a(const Particle& p) { return p.state == MatterState::Solid && traits(p.element).rigid; }
 
-bool grid_marker_b(const Particle& p) { return grid_marker_a(p) && !p.has_bond(); }
+bool grid_marker_b(const Particle& p, const BondTable& bonds) { return grid_marker_a(p) && !bonds.has_bond(p); }
 
 SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
@@ -72,20 +72,21 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
 }
 
 void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
-                        BondMarkers bond_markers) {
+                        const BondTable* bond_markers) {
     build_with(particles, world, wrap, bond_markers);
 }
 
 void SpatialGrid::build(std::span<const Body> bodies, const Rect& world, bool wrap) {
-    build_with(bodies, world, wrap, BondMarkers::Skip);
+    build_with(bodies, world, wrap, nullptr);
 }
 
 template <class P>
-void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bool wrap, BondMarkers bond_markers) {
+void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bool wrap,
+                             const BondTable* bond_markers) {
     const std::size_t n = particles.size();
     // Marker B needs the bond slots, which only whole particles carry.
     constexpr bool kHasBonds = std::is_same_v<P, Particle>;
-    const bool find_marker_b = kHasBonds && bond_markers == BondMarkers::Find;
+    const bool find_marker_b = kHasBonds && bond_markers != nullptr;
 
     // 1. Generation and count; presence is recomputed below.
     ++generation_;
@@ -209,10 +210,10 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
                 cell.marker_a = 1;
-                // The bond slots lie two cache lines further on: read them
-                // only while the cell still lacks marker B.
+                // The bond slots lie in the bond table: read them only while
+                // the cell still lacks marker B.
                 if constexpr (kHasBonds) {
-                    if (find_marker_b && !cell.marker_b && !p.has_bond()) cell.marker_b = 1;
+                    if (find_marker_b && !cell.marker_b && !bond_markers->has_bond(p)) cell.marker_b = 1;
                 }
             }
         }
@@ -237,7 +238,8 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             staged_mass[i] = p.mass;
             // Marker B needs the bond slots: noted while the particle is at hand.
             if constexpr (kHasBonds) {
-                staged[i].spare = find_marker_b && (staged[i].flags & kSweepRigidSolid) && !p.has_bond() ? 1 : 0;
+                staged[i].spare =
+                    find_marker_b && (staged[i].flags & kSweepRigidSolid) && !bond_markers->has_bond(p) ? 1 : 0;
             }
         }
         use_window(c0, c1, r0, r1, n);

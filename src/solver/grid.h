@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/bond_table.h"
 #include "core/particle.h"
 #include "core/rect.h"
 #include "elements/element.h"
@@ -99,12 +100,8 @@ struct PresenceFlags {
 
 /// Marker A of one particle: rigid element in state Solid.
 bool grid_marker_a(const Particle& p);
-/// Marker B: marker A and all eight bond slots empty.
-bool grid_marker_b(const Particle& p);
-
-/// Whether a build finds marker B. Only the bonding pass asks for it, and
-/// finding it reads two more cache lines (the bond slots) per rigid particle.
-enum class BondMarkers : std::uint8_t { Skip, Find };
+/// Marker B: marker A and all eight bond slots (in `bonds`) empty.
+bool grid_marker_b(const Particle& p, const BondTable& bonds);
 
 class SpatialGrid {
 public:
@@ -117,9 +114,10 @@ public:
     /// Rebuilds from the particle array. Columns = ceil(world.w / 16) and
     /// rows = ceil(world.h / 16) (the world's origin is the canvas origin);
     /// with `wrap`, cell coordinates are reduced modulo columns and rows.
-    /// Marker B stays 0 in every cell unless `bond_markers` is Find.
+    /// Marker B stays 0 in every cell unless the build is given the bond
+    /// slots (`bond_markers`): only the bonding pass asks for it.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
-               BondMarkers bond_markers = BondMarkers::Find);
+               const BondTable* bond_markers = nullptr);
     /// The same from the bodies of a substep (index for index the
     /// particles'); bodies hold no bonds, so marker B stays 0.
     void build(std::span<const Body> bodies, const Rect& world, bool wrap);
@@ -175,7 +173,7 @@ public:
 
 private:
     template <class P>
-    void build_with(std::span<const P> particles, const Rect& world, bool wrap, BondMarkers bond_markers);
+    void build_with(std::span<const P> particles, const Rect& world, bool wrap, const BondTable* bond_markers);
 
     struct MapEntry {
         std::uint64_t key = 0;

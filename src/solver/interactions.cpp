@@ -374,7 +374,7 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
         if constexpr (std::is_same_v<P, Body>) {
             grid.build(std::span<const Body>(bodies), ctx.world, ctx.wrap);
         } else {
-            grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap, BondMarkers::Skip);
+            grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap);
         }
         sweep_pairs_of<InteractionReach>(bodies, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
             interact(ps[i], ps[j], whole[i], whole[j], ctx, scale, setting, chemistry);

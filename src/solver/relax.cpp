@@ -81,7 +81,7 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 }
 
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
-    grid.build(particles, ctx.world, ctx.wrap, BondMarkers::Skip);
+    grid.build(particles, ctx.world, ctx.wrap);
     relax_sweep(particles, grid, ctx, stiffness);
 }
 
