@@ -129,9 +129,9 @@ TEST_F(BondsTest, ValidationClearsBondsThatNoLongerQualify) {
     };
     const Case cases[] = {
         {"unchanged", [](std::vector<Particle>&, BondTable&) {}, true},
-        {"one side melted", [](std::vector<Particle>& ps, BondTable& bonds) { ps[1] = in_state(ps[1], MatterState::Molten); }, false},
-        {"one side converted", [](std::vector<Particle>& ps, BondTable& bonds) { ps[0].element = el::Tungsten; }, false},
-        {"partner erased", [](std::vector<Particle>& ps, BondTable& bonds) { ps.erase(ps.begin() + 1); }, false},
+        {"one side melted", [](std::vector<Particle>& ps, BondTable&) { ps[1] = in_state(ps[1], MatterState::Molten); }, false},
+        {"one side converted", [](std::vector<Particle>& ps, BondTable&) { ps[0].element = el::Tungsten; }, false},
+        {"partner erased", [](std::vector<Particle>& ps, BondTable&) { ps.erase(ps.begin() + 1); }, false},
         {"rest lengths disagree", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0].rest_length += 0.02f; }, false},
         {"rest lengths within tolerance", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0].rest_length += 0.005f; }, true},
         {"partner forgot the bond", [](std::vector<Particle>& ps, BondTable& bonds) { bonds.writable(ps[1])[0] = Bond{}; }, false},

@@ -250,5 +250,17 @@ TEST_F(DensitySwap, CrowdedSpotStillSwaps) {
     EXPECT_GT(moved, 1000);
 }
 
+// Water alone: nothing can sink, so nothing moves; the pass still counts a
+// grid build (later samplers draw from the build number), as it did when
+// it built the grid before finding out.
+TEST_F(DensitySwap, EqualMassesMoveNothingAndStillCountABuild) {
+    for (int i = 0; i < 50; ++i) particles.push_back(make(el::Water, {100.0f + 3.0f * i, 100.0f}));
+    const std::vector<Particle> before = particles;
+    const std::uint64_t generation = grid.generation();
+    density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
+    EXPECT_EQ(grid.generation(), generation + 1);
+    for (std::size_t i = 0; i < particles.size(); ++i) EXPECT_EQ(particles[i].position, before[i].position) << i;
+}
+
 }  // namespace
 }  // namespace graincove

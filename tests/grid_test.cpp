@@ -372,9 +372,9 @@ TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
 }
 
 // A build from the bodies of a substep gives the grid a build from the
-// particles gives (cells, order, records, masses, rigid counts, presence),
-// on dense and sparse grids, with and without wrap; only marker B, which
-// needs the bond slots, stays 0.
+// particles gives (cells, order, records, rigid counts, presence), on dense
+// and sparse grids, with and without wrap; only marker B, which needs the
+// bond slots, stays 0, and masses are kept by builds of whole particles.
 TEST_F(GridTest, BuildFromBodiesEqualsBuildFromParticles) {
     for (const Rect world : {Rect{0, 0, 160, 96}, Rect{0, 0, 32000, 32000}}) {
         for (const bool wrap : {false, true}) {
@@ -394,7 +394,8 @@ TEST_F(GridTest, BuildFromBodiesEqualsBuildFromParticles) {
             for (std::size_t k = 0; k < ps.size(); ++k) ASSERT_EQ(g1.record_of(k), g2.record_of(k)) << k;
             ASSERT_EQ(g1.occupied(), g2.occupied());
             ASSERT_TRUE(std::ranges::equal(g1.sorted_indices(), g2.sorted_indices()));
-            ASSERT_TRUE(std::ranges::equal(g1.record_masses(), g2.record_masses()));
+            EXPECT_TRUE(g1.record_masses().empty());
+            EXPECT_EQ(g2.record_masses().size(), g2.sorted_indices().size());
             for (std::size_t c = 0; c < g1.occupied().size(); ++c) {
                 EXPECT_EQ(g1.occupied_cells()[c].rigid_solids, g2.occupied_cells()[c].rigid_solids);
                 EXPECT_EQ(g1.occupied_cells()[c].marker_a, g2.occupied_cells()[c].marker_a);

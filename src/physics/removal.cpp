@@ -15,7 +15,7 @@ namespace {
 // Nothing is copied before the first removal. A particle that goes gives
 // its bond entry back.
 template <typename Keep>
-void compact(std::vector<Particle>& particles, BondTable* bonds, Keep keep) {
+std::size_t compact(std::vector<Particle>& particles, BondTable* bonds, Keep keep) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
@@ -26,7 +26,9 @@ void compact(std::vector<Particle>& particles, BondTable* bonds, Keep keep) {
         if (out != i) particles[out] = particles[i];
         ++out;
     }
+    const std::size_t removed = particles.size() - out;
     particles.resize(out);
+    return removed;
 }
 
 }  // namespace
@@ -42,18 +44,17 @@ ParticleTally tally_particles(std::span<const Particle> particles) {
     return t;
 }
 
-void remove_expired(std::vector<Particle>& particles, BondTable* bonds) {
-    compact(particles, bonds, [](const Particle& p) { return p.expired == 0; });
+std::size_t remove_expired(std::vector<Particle>& particles, BondTable* bonds) {
+    return compact(particles, bonds, [](const Particle& p) { return p.expired == 0; });
 }
 
-void cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, std::size_t live_photons,
-                 bool drop_expired) {
+std::size_t cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit,
+                        std::size_t live_photons, bool drop_expired) {
     std::size_t excess = live_photons > limit ? live_photons - limit : 0;
     if (excess == 0) {
-        if (drop_expired) remove_expired(particles, bonds);
-        return;
+        return drop_expired ? remove_expired(particles, bonds) : 0;
     }
-    compact(particles, bonds, [&](const Particle& p) {
+    return compact(particles, bonds, [&](const Particle& p) {
         if (p.expired != 0) return !drop_expired;
         if (p.element == el::Photon && excess > 0) {
             --excess;
@@ -63,8 +64,8 @@ void cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t
     });
 }
 
-void final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, bool void_border,
-                      const Rect& world, const CompactionScan* known) {
+std::size_t final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, bool void_border,
+                             const Rect& world, const CompactionScan* known) {
     std::size_t photons = 0;
     bool any_removal = false;
     if (known != nullptr) {
@@ -80,8 +81,8 @@ void final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::s
         }
     }
     std::size_t excess = photons > limit ? photons - limit : 0;
-    if (!any_removal && excess == 0) return;
-    compact(particles, bonds, [&](const Particle& p) {
+    if (!any_removal && excess == 0) return 0;
+    return compact(particles, bonds, [&](const Particle& p) {
         if (p.expired != 0) return false;
         if (p.element == el::Photon && excess > 0) {
             --excess;

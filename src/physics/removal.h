@@ -26,15 +26,16 @@ struct ParticleTally {
 ParticleTally tally_particles(std::span<const Particle> particles);
 
 // Every removal gives the bond entries of the particles that go back to
-// `bonds` (which may be null where no particle holds one).
+// `bonds` (which may be null where no particle holds one), and returns how
+// many particles went.
 
 /// Order-preserving removal of expired particles.
-void remove_expired(std::vector<Particle>& particles, BondTable* bonds);
+std::size_t remove_expired(std::vector<Particle>& particles, BondTable* bonds);
 /// Keeps at most `limit` live photons (`live_photons` of them exist),
 /// removing the earliest in array order; with `drop_expired` expired
 /// particles go in the same compaction.
-void cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, std::size_t live_photons,
-                 bool drop_expired);
+std::size_t cap_photons(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit,
+                        std::size_t live_photons, bool drop_expired);
 
 /// What the compaction's read of the array finds.
 struct CompactionScan {
@@ -48,7 +49,7 @@ struct CompactionScan {
 /// Reads the array once and compacts only when something goes. With
 /// `known`, the scan of an unchanged array made by an earlier walk
 /// (`pressure_effects_and_scan`) stands in for the read.
-void final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, bool void_border,
-                      const Rect& world, const CompactionScan* known = nullptr);
+std::size_t final_compaction(std::vector<Particle>& particles, BondTable* bonds, std::size_t limit, bool void_border,
+                             const Rect& world, const CompactionScan* known = nullptr);
 
 }  // namespace graincove

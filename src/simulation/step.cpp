@@ -182,8 +182,10 @@ ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
 // `bonds`: some rigid particle held a bond after the reactions stage.
 void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds) {
-    if (!tally.known || tally.any_expired) remove_expired(sim.particles, &sim.bonds);
-    sim.identity_map_valid = false;  // indices may have moved
+    // The identity map of the reactions stage holds while no particle left
+    // the array: particles appended since hold no bond and are named by none.
+    std::size_t removed = 0;
+    if (!tally.known || tally.any_expired) removed += remove_expired(sim.particles, &sim.bonds);
     // A known tally of the last border pass still holds: nothing ran since,
     // and the removal took out only expired particles (no live photon).
     if (tally.known) {
@@ -192,7 +194,7 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
         tally = tally_particles(sim.particles);
     }
     if (tally.any_expired || tally.live_photons > kMaxPhotons) {
-        cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, true);
+        removed += cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, true);
     }
     if (params.density_swap) {
         density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre);
@@ -204,15 +206,16 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
     // the scan holds while the array kept its length.
     const std::size_t before_spawning = sim.particles.size();
     if (scan.pending_products) spawn_pending_products(chemistry_scene(sim, params));
-    final_compaction(sim.particles, &sim.bonds, kMaxPhotons, void_border, sim.world,
-                     sim.particles.size() == before_spawning ? &scan : nullptr);
+    removed += final_compaction(sim.particles, &sim.bonds, kMaxPhotons, void_border, sim.world,
+                                sim.particles.size() == before_spawning ? &scan : nullptr);
     // Melting, conversion and removal since the reactions stage leave slots
     // naming a partner that is gone or no longer bondable (one-sided after a
     // melt); every step ends with sound, mirrored bonds.
     if (bonds) {
-        build_identity_map(sim.particles, sim.identity_map);
+        if (removed > 0) build_identity_map(sim.particles, sim.identity_map);
         validate_bonds(sim.particles, sim.bonds, sim.identity_map);
     }
+    sim.identity_map_valid = false;  // the next step builds its own
 }
 
 }  // namespace

@@ -133,9 +133,15 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
                        std::uint32_t gravity_mode, Vec2 radial_centre) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    // With every fluid-like mass alike nothing sinks and the neighbours are
+    // not needed; the build is still counted, as its number seeds every
+    // later sampler.
     const FluidMasses masses = fluid_masses(particles);
-    if (masses.all_equal) return;
+    if (masses.all_equal) {
+        grid.skip_build();
+        return;
+    }
+    grid.build(particles, ctx.world, ctx.wrap);
     // Nothing is lighter than the lightest by a margin: those need no probe.
     const float sinks_above = masses.lightest + kSoftMargin;
     const std::uint64_t generation = grid.generation();

@@ -34,6 +34,12 @@ std::int32_t cell_index(float x) {
 }
 
 std::int32_t wrap_index(std::int32_t v, std::int32_t period) {
+    // After the border operation cells lie within one period of the grid:
+    // an addition or a subtraction gives the remainder, the division only
+    // the rest.
+    if (v >= 0 && v < period) return v;
+    if (v < 0 && v >= -period) return v + period;
+    if (v >= period && v - period < period) return v - period;
     const std::int32_t m = v % period;
     return m < 0 ? m + period : m;
 }
@@ -84,7 +90,8 @@ template <class P>
 void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bool wrap,
                              const BondTable* bond_markers) {
     const std::size_t n = particles.size();
-    // Marker B needs the bond slots, which only whole particles carry.
+    // Marker B needs the bond slots, which only whole particles name; the
+    // masses are kept for builds of whole particles only, too.
     constexpr bool kHasBonds = std::is_same_v<P, Particle>;
     const bool find_marker_b = kHasBonds && bond_markers != nullptr;
 
@@ -205,7 +212,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             ++counts[slot];
             ++placed;
             staged[i] = make_sweep_record(p);
-            staged_mass[i] = p.mass;
+            if constexpr (kHasBonds) staged_mass[i] = p.mass;
             if (staged[i].flags & kSweepRigidSolid) {
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
@@ -235,7 +242,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             r0 = std::min(r0, row);
             r1 = std::max(r1, row);
             staged[i] = make_sweep_record(p);
-            staged_mass[i] = p.mass;
+            if constexpr (kHasBonds) staged_mass[i] = p.mass;
             // Marker B needs the bond slots: noted while the particle is at hand.
             if constexpr (kHasBonds) {
                 staged[i].spare =
@@ -282,7 +289,8 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     }
     indices_.resize(placed);
     records_.resize(placed);
-    masses_.resize(placed);
+    // Only the density swap reads masses, from a build of whole particles.
+    masses_.resize(kHasBonds ? placed : 0);
     float* const masses = masses_.data();
     std::uint32_t* const indices = indices_.data();
     SweepRecord* const records = records_.data();
@@ -293,7 +301,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         slot_of_particle[i] = at;
         indices[at] = static_cast<std::uint32_t>(i);
         records[at] = staged[i];
-        masses[at] = staged_mass[i];
+        if constexpr (kHasBonds) masses[at] = staged_mass[i];
     }
     std::uint32_t begin = 0;
     for (std::uint32_t s = 0; s < occupied_count; ++s) {

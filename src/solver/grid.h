@@ -118,6 +118,9 @@ public:
     /// slots (`bond_markers`): only the bonding pass asks for it.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
                const BondTable* bond_markers = nullptr);
+    /// Counts a build that is not made (the grid keeps its cells): the
+    /// generation goes on as if it had been, for the samplers it seeds.
+    void skip_build() { ++generation_; }
     /// The same from the bodies of a substep (index for index the
     /// particles'); bodies hold no bonds, so marker B stays 0.
     void build(std::span<const Body> bodies, const Rect& world, bool wrap);
@@ -143,8 +146,9 @@ public:
     std::size_t run_offset(const GridCell& cell) const {
         return static_cast<std::size_t>(cell.indices.data() - indices_.data());
     }
-    /// Masses as of the last build, parallel to `sweep_records` (the sweeps
-    /// do not keep them current; a pass that changes no mass may use them).
+    /// Masses as of the last build of whole particles, parallel to
+    /// `sweep_records` (empty after a build from bodies; the sweeps do not
+    /// keep them current; a pass that changes no mass may use them).
     std::span<const float> record_masses() const { return masses_; }
     /// Place of particle `i` in `sorted_indices` and `sweep_records`, or
     /// kNoSlot when the last build left it out (outside the grid).
