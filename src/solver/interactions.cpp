@@ -236,7 +236,7 @@ bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float su
 // `a_record`, `b_record`: the whole particles of a and b (themselves when P
 // is Particle).
 template <class P>
-[[gnu::noinline]] void interact_near(P& a, P& b, Particle& a_record, Particle& b_record, Vec2 d, float d2,
+[[gnu::noinline]] Refresh interact_near(P& a, P& b, Particle& a_record, Particle& b_record, Vec2 d, float d2,
                                      float sum, const PairContext& ctx, float scale, float setting,
                                      const PairChemistry& chemistry) {
     // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
@@ -260,7 +260,7 @@ template <class P>
                 reach = std::max(reach, reach_factor(a, b) * contact);
             }
         }
-        if (d2 > reach * reach) return;
+        if (d2 > reach * reach) return Refresh::None;
     }
 
     // 4.
@@ -273,14 +273,17 @@ template <class P>
     const float w_b = inverse_mass_of(b);
     const bool vapour = is_vapour(a) || is_vapour(b);
     const bool may_react = screened_may_react(a, b, chemistry);
+    // Chemistry may change anything of the pair; short of it only motion,
+    // stress and heat change.
+    const Refresh changed = may_react ? Refresh::Whole : Refresh::Motion;
     if (vapour) {
         if (may_react) react(a, b, a_record, b_record, r, sum, n, chemistry);
-        return;
+        return may_react ? Refresh::Whole : Refresh::None;
     }
     raise_impact_stress(a, b, n, contact, r);
-    if (may_react && react(a, b, a_record, b_record, r, sum, n, chemistry)) return;
+    if (may_react && react(a, b, a_record, b_record, r, sum, n, chemistry)) return changed;
     const float w = w_a + w_b;
-    if (w <= 0.0001f) return;
+    if (w <= 0.0001f) return changed;
 
     if (is_solid(a) && is_solid(b)) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
@@ -330,33 +333,35 @@ template <class P>
 
     // 8. Heat.
     if (r < 3.0f * sum) conduct(a, b, scale);
+    return changed;
 }
 
+// What the pair may have changed, for the sweep records.
 template <class P>
-void interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairContext& ctx, float scale, float setting,
-              const PairChemistry& chemistry) {
+Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairContext& ctx, float scale,
+                 float setting, const PairChemistry& chemistry) {
     // 1.
-    if (a.expired || b.expired) return;
+    if (a.expired || b.expired) return Refresh::None;
     const float sum = a.radius + b.radius;
     const Vec2 d = pair_displacement(a, b, ctx);
     const float d2 = d.length_squared();
-    if (std::isnan(d2)) return;  // a NaN position must not spread to its neighbours
+    if (std::isnan(d2)) return Refresh::None;  // a NaN position must not spread to its neighbours
 
     // 2. Cold far pairs: at most heat.
     if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {
         const float far = 3.0f * sum;
-        if (d2 > far * far) return;
+        if (d2 > far * far) return Refresh::None;
         if (!element_is_fast(a.element) && !element_is_fast(b.element)) {
             const float f = is_solid(a) && is_solid(b) ? 2.15f
                             : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
                                                                                                  : 2.2f;
             if (d2 > (f * sum) * (f * sum)) {
                 conduct(a, b, scale);
-                return;
+                return Refresh::Heat;
             }
         }
     }
-    interact_near(a, b, a_record, b_record, d, d2, sum, ctx, scale, setting, chemistry);
+    return interact_near(a, b, a_record, b_record, d, d2, sum, ctx, scale, setting, chemistry);
 }
 
 // `records`: the whole particles, index for index with `bodies` (the same
@@ -377,7 +382,7 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
             grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap);
         }
         sweep_pairs_of<InteractionReach>(bodies, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
-            interact(ps[i], ps[j], whole[i], whole[j], ctx, scale, setting, chemistry);
+            return interact(ps[i], ps[j], whole[i], whole[j], ctx, scale, setting, chemistry);
         });
     }
 }

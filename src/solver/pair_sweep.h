@@ -191,7 +191,10 @@ inline bool records_bondable(const SweepRecord& a, const SweepRecord& b) {
 enum class Refresh : std::uint8_t {
     None,      ///< nothing a pre-test reads (or no pre-test reads records)
     Position,  ///< positions only
+    Heat,      ///< temperatures only: the far-reaching flag
+    Motion,    ///< positions and temperatures
     Whole,     ///< anything: temperature, kind, state, removal
+    Reported,  ///< (a pre-test's) the visit returns which of the above
 };
 
 /// Every pair reaches the pair function (which may change anything).
@@ -269,7 +272,7 @@ struct RigidReach {
 /// rule then stops beyond three radius sums), or either expired, end a pair
 /// before it starts.
 struct InteractionReach {
-    static constexpr Refresh kRefresh = Refresh::Whole;
+    static constexpr Refresh kRefresh = Refresh::Reported;
     static constexpr bool kBlockRows = false;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         const std::uint8_t flags = a.flags | b.flags;
@@ -335,13 +338,30 @@ public:
         }
         const std::uint32_t i = index_[at_a];
         const std::uint32_t j = index_[at_b];
-        visit_(i, j);
-        if constexpr (Pretest::kRefresh == Refresh::Whole) {
-            record_[at_a] = make_sweep_record(ps_[i]);
-            record_[at_b] = make_sweep_record(ps_[j]);
-        } else if constexpr (Pretest::kRefresh == Refresh::Position) {
-            record_[at_a].position = ps_[i].position;
-            record_[at_b].position = ps_[j].position;
+        if constexpr (Pretest::kRefresh == Refresh::Reported) {
+            const Refresh changed = visit_(i, j);
+            refresh(changed, at_a, i);
+            refresh(changed, at_b, j);
+        } else {
+            visit_(i, j);
+            refresh(Pretest::kRefresh, at_a, i);
+            refresh(Pretest::kRefresh, at_b, j);
+        }
+    }
+    /// Rewrites the sweep record at `at` (particle `i`) for what changed.
+    void refresh(Refresh changed, std::size_t at, std::uint32_t i) const {
+        SweepRecord& rec = record_[at];
+        const P& p = ps_[i];
+        switch (changed) {
+            case Refresh::Whole: rec = make_sweep_record(p); break;
+            case Refresh::Motion: rec.position = p.position; [[fallthrough]];
+            case Refresh::Heat: {
+                const bool far = p.state == MatterState::Vapour || p.temperature > 50.0f;
+                rec.flags = static_cast<std::uint8_t>((rec.flags & ~kSweepFarReaching) | (far ? kSweepFarReaching : 0));
+                break;
+            }
+            case Refresh::Position: rec.position = p.position; break;
+            default: break;
         }
     }
     /// Offers the sampled pairs (at_a + xs[k], at_b + ys[k]) in order. The
