@@ -46,13 +46,12 @@ struct SweepRecord {
     Vec2 position;
     float radius = 0.0f;
     float effective_radius = 0.0f;  ///< as `effective_radius` of the particle
-    float temperature = 0.0f;
     std::uint8_t flags = 0;  ///< kSweep... bits below
     Element element = 0;
     MatterState state = MatterState::Solid;
     std::uint8_t spare = 0;
 };
-static_assert(sizeof(SweepRecord) == 24, "sweep records are 24 bytes");
+static_assert(sizeof(SweepRecord) == 20, "sweep records are 20 bytes");
 inline float effective_radius(const SweepRecord& r) { return r.effective_radius; }
 /// "Proton", "Neutron", "Photon" or a vapour: no hard contacts.
 inline constexpr std::uint8_t kSweepPassesThrough = 1;
@@ -81,7 +80,7 @@ SweepRecord make_sweep_record(const P& p) {
     } else {
         scaled = scaled_radius(p);
     }
-    return {p.position, p.radius, scaled, p.temperature, flags, p.element, p.state, 0};
+    return {p.position, p.radius, scaled, flags, p.element, p.state, 0};
 }
 
 struct CellCoord {

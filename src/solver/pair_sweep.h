@@ -280,20 +280,6 @@ struct InteractionReach {
         const float far = 3.0f * (a.radius + b.radius);
         return ((flags & kSweepExpired) == 0) & (static_cast<bool>(flags & kSweepFarReaching) | (d2 <= far * far));
     }
-    /// A cold pair beyond its near reach only exchanges heat, and two equal
-    /// (nonzero: -0 + 0 would turn into +0) temperatures exchange none.
-    bool refine(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
-        const std::uint8_t flags = a.flags | b.flags;
-        if (flags & (kSweepFarReaching | kSweepPassesThrough)) return true;
-        if (!(a.temperature == b.temperature) || a.temperature == 0.0f) return true;
-        const float sum = a.radius + b.radius;
-        const Vec2 d = pair_displacement(a.position, b.position, ctx);
-        const float d2 = d.length_squared();
-        const float f = a.state == MatterState::Solid && b.state == MatterState::Solid ? 2.15f
-                        : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
-                                                                                             : 2.2f;
-        return !(d2 > (f * sum) * (f * sum));
-    }
 };
 
 template <class Pretest>
@@ -370,7 +356,6 @@ public:
             case Refresh::Whole: rec = make_sweep_record(p); break;
             case Refresh::Motion: rec.position = p.position; [[fallthrough]];
             case Refresh::Heat: {
-                rec.temperature = p.temperature;
                 const bool far = p.state == MatterState::Vapour || p.temperature > 50.0f;
                 rec.flags = static_cast<std::uint8_t>((rec.flags & ~kSweepFarReaching) | (far ? kSweepFarReaching : 0));
                 break;
