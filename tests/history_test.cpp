@@ -106,7 +106,7 @@ TEST_F(History, SettingsChoiceAndPresetComeBack) {
     // with the settings and slots as they were.
     const SceneGlobals globals = current_scene_globals(sim);
     const MenuSlots slots = menu.slots;
-    apply_menu_choice(kSlotCanvas, 4, menu);  // "1440p"
+    apply_menu_choice(kSlotCanvas, 4, menu);       // "1440p"
     apply_menu_choice(kSlotAmbientTemp, 0, menu);  // "-270 C"
     history.record(sim, globals, slots);
     const Present after_choice = present();
@@ -185,8 +185,8 @@ TEST_F(History, OneLevelAndItsRedoOfAMillionBondedParticlesFitTheBudget) {
     // particles tell what a million take.
     constexpr std::size_t n = 1000;
     for (std::size_t i = 0; i < n; ++i) {
-        Particle p = create_particle(el::Iron, 10.0f + static_cast<float>(i % 100), 10.0f + static_cast<float>(i / 100),
-                                     22.0f);
+        Particle p =
+            create_particle(el::Iron, 10.0f + static_cast<float>(i % 100), 10.0f + static_cast<float>(i / 100), 22.0f);
         for (Bond& b : p.bonds) b = {p.id + 1, 8.0f};
         sim.particles.push_back(p);
     }
