@@ -8,6 +8,7 @@
 #include "simulation/scene_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -93,8 +94,13 @@ std::uint8_t used_bond_slots(const Particle& p) {
     return mask;
 }
 
+// Bytes of a "BOND" entry: index, mask, then each used slot.
+std::size_t bond_entry_bytes(std::uint8_t mask) {
+    return 5 + kBondSlotBytes * static_cast<std::size_t>(std::popcount(mask));
+}
+
 // One entry of the "BOND" section; `mask` is non-zero.
-void put_bond_slots(ByteWriter& out, std::uint32_t index, std::uint8_t mask, const Particle& p) {
+void put_bond_slots(BytePutter& out, std::uint32_t index, std::uint8_t mask, const Particle& p) {
     out.u32(index);
     out.u8(mask);
     for (int k = 0; k < kBondSlots; ++k) {
@@ -218,14 +224,42 @@ std::size_t begin_section(ByteWriter& out, std::string_view tag) {
 
 void end_section(ByteWriter& out, std::size_t length_at) { out.patch_u64(length_at, out.size() - (length_at + 8)); }
 
-}  // namespace
+// Where the particles hold bonds: only rigid elements ever do, so the other
+// particles' bond slots are never read.
+struct BondCensus {
+    std::uint64_t entries = 0;
+    std::size_t bytes = 0;
+};
 
-std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, const SceneGlobals& globals,
-                                                std::span<const SceneSection> app_sections) {
+BondCensus count_bonds(const std::vector<Particle>& particles) {
+    BondCensus census;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i);
+        const Particle& p = particles[i];
+        if (!is_rigid(p.element)) continue;
+        const std::uint8_t mask = used_bond_slots(p);
+        if (mask == 0) continue;
+        ++census.entries;
+        census.bytes += bond_entry_bytes(mask);
+    }
+    return census;
+}
+
+std::size_t app_section_bytes(std::span<const SceneSection> app_sections) {
+    std::size_t n = 0;
+    for (const SceneSection& s : app_sections) n += kSectionHeadBytes + s.payload.size();
+    return n;
+}
+
+// Appends the sections to `bytes`, which grows exactly once: a million
+// particles make some 130 MB, and a second allocation would copy them all.
+void append_scene_sections(std::vector<std::uint8_t>& bytes, const Simulation& simulation, const SceneGlobals& globals,
+                           std::span<const SceneSection> app_sections) {
     const std::vector<Particle>& particles = simulation.particles;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(4 * kSectionHeadBytes + kSettingsBytes + kSequencesBytes + kPartHeadBytes +
-                  particles.size() * kParticleRecordBytes + 8);
+    const BondCensus bonds = count_bonds(particles);
+    const std::size_t records = particles.size() * kParticleRecordBytes;
+    bytes.reserve(bytes.size() + 4 * kSectionHeadBytes + kSettingsBytes + kSequencesBytes + kPartHeadBytes + records +
+                  8 + bonds.bytes + app_section_bytes(app_sections));
     ByteWriter out(bytes);
 
     std::size_t at = begin_section(out, kSettingsTag);
@@ -239,26 +273,22 @@ std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, co
     at = begin_section(out, kParticlesTag);
     out.u64(particles.size());
     out.u32(static_cast<std::uint32_t>(kParticleRecordBytes));
-    BytePutter records = out.reserve_bytes(particles.size() * kParticleRecordBytes);
+    BytePutter record = out.reserve_bytes(records);
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i);
-        put_particle_record(records, particles[i]);
+        put_particle_record(record, particles[i]);
     }
     end_section(out, at);
 
     at = begin_section(out, kBondsTag);
-    const std::size_t entries_at = out.size();
-    out.u64(0);
-    std::uint64_t entries = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
+    out.u64(bonds.entries);
+    BytePutter entry = out.reserve_bytes(bonds.bytes);
+    for (std::size_t i = 0; i < particles.size() && bonds.entries > 0; ++i) {
         const Particle& p = particles[i];
-        if (!is_rigid(p.element)) continue;  // only rigid elements ever hold bonds
+        if (!is_rigid(p.element)) continue;
         const std::uint8_t mask = used_bond_slots(p);
-        if (mask == 0) continue;
-        put_bond_slots(out, static_cast<std::uint32_t>(i), mask, p);
-        ++entries;
+        if (mask != 0) put_bond_slots(entry, static_cast<std::uint32_t>(i), mask, p);
     }
-    out.patch_u64(entries_at, entries);
     end_section(out, at);
 
     for (const SceneSection& s : app_sections) {
@@ -266,24 +296,37 @@ std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, co
         out.bytes(s.payload);
         end_section(out, at);
     }
+}
+
+void put_file_header(BytePutter out, std::span<const std::uint8_t> sections) {
+    for (std::uint8_t b : kMagic) out.u8(b);
+    out.u32(kSceneFormatVersion);
+    out.u64(sections.size());
+    out.u32(crc32(sections));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, const SceneGlobals& globals,
+                                                std::span<const SceneSection> app_sections) {
+    std::vector<std::uint8_t> bytes;
+    append_scene_sections(bytes, simulation, globals, app_sections);
     return bytes;
 }
 
 std::vector<std::uint8_t> seal_scene_file(std::span<const std::uint8_t> sections) {
-    std::vector<std::uint8_t> file;
-    file.reserve(kSceneHeaderBytes + sections.size());
-    ByteWriter out(file);
-    out.bytes(kMagic);
-    out.u32(kSceneFormatVersion);
-    out.u64(sections.size());
-    out.u32(crc32(sections));
-    out.bytes(sections);
+    std::vector<std::uint8_t> file(kSceneHeaderBytes);
+    ByteWriter(file).bytes(sections);
+    put_file_header(BytePutter(file.data()), sections);
     return file;
 }
 
 std::vector<std::uint8_t> encode_scene_file(const Simulation& simulation, const SceneGlobals& globals,
                                             std::span<const SceneSection> app_sections) {
-    return seal_scene_file(encode_scene_sections(simulation, globals, app_sections));
+    std::vector<std::uint8_t> file(kSceneHeaderBytes);
+    append_scene_sections(file, simulation, globals, app_sections);
+    put_file_header(BytePutter(file.data()), std::span(file).subspan(kSceneHeaderBytes));
+    return file;
 }
 
 // =============================================================================
