@@ -65,9 +65,9 @@ void put_particle_record(BytePutter& out, const Particle& p) {
     for (std::uint8_t b : p.tail) out.u8(b);
 }
 
-// The record as stored; `repair_particle` judges it afterwards.
-Particle take_particle_record(ByteTaker& in) {
-    Particle p;
+// The record as stored, over a default particle (its bond slots empty);
+// `repair_particle` judges it afterwards.
+void take_particle_record(ByteTaker& in, Particle& p) {
     p.position.x = in.f32(), p.position.y = in.f32(), p.velocity.x = in.f32(), p.velocity.y = in.f32();
     p.radius = in.f32(), p.mass = in.f32(), p.temperature = in.f32(), p.level_a = in.f32();
     p.id = in.u64();
@@ -83,7 +83,6 @@ Particle take_particle_record(ByteTaker& in) {
     p.reaction_mark = in.u16();
     p.flag_b = in.u8();
     for (std::uint8_t& b : p.tail) b = in.u8();
-    return p;
 }
 
 std::uint8_t used_bond_slots(const Particle& p) {
@@ -359,7 +358,7 @@ std::string take_particles(std::span<const std::uint8_t> payload, std::vector<Pa
     particles.reserve(std::max(n, std::min(capacity, kMaxParticles + kMaxPhotons)));
     particles.resize(n);
     ByteTaker in(payload.data() + kPartHeadBytes);
-    for (Particle& p : particles) p = take_particle_record(in);
+    for (Particle& p : particles) take_particle_record(in, p);
     return {};
 }
 
