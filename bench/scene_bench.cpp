@@ -92,7 +92,7 @@ void BM_Undo(benchmark::State& state) {
         // Undo and redo alternate: each call restores a level of the same scene.
         if (!(history.undo(sim, menu) || history.redo(sim, menu))) state.SkipWithError("nothing to restore");
     }
-    label(state, sim, history.bytes() / 2);
+    label(state, sim, history.bytes());  // one level, undo or redo, at a time
 }
 
 std::string scratch_path() {
