@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Ctrl+S saves the scene to graincove-YYYYMMDD-HHMMSS.gcscene and says so;
-# after "Clear", the program started with that file shows the particles
-# again; a damaged file is refused with a message and an empty scene.
+# Ctrl+S saves the scene to graincove-YYYYMMDD-HHMMSS.gcscene and says so,
+# F12 a picture of the window beside it; after "Clear", the program started
+# with the saved file shows the particles again; a damaged file is refused
+# with a message and an empty scene.
 source "$(dirname "$0")/controls_common.sh"
 BIN="$(readlink -f "$BIN")"
 INFO="$(readlink -f "$2")"
@@ -31,6 +32,17 @@ echo "notice: $notice"
 echo "$notice" | grep -q "Saved graincove-" || fail "no 'Saved <file>' notice"
 "$INFO" "$saved" | tee "$WORK/info.txt"
 grep -q "^particles: $poured\$" "$WORK/info.txt" || fail "the file does not hold $poured particles"
+
+# F12: a picture of the window beside the save, showing the same HUD.
+xdotool key F12
+sleep 0.5
+picture="$(ls graincove-*.png 2>/dev/null | head -n 1 || true)"
+[ -n "$picture" ] || fail "F12 wrote no graincove-*.png: $(ls)"
+size="$(identify -format '%wx%h' "$picture")"
+echo "picture: $picture $size"
+[ "$size" = 1280x720 ] || fail "the picture is $size, not the 1280x720 window"
+[ "$(hud_particles "$picture")" = "$poured" ] || fail "the picture's HUD does not read $poured particles"
+echo "$(read_text "$(shot picture_saved)" "$NOTICE")" | grep -q "Saved graincove-.*png" || fail "no notice for the picture"
 
 click_at 170 18            # "Clear"
 move 640 300
