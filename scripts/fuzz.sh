@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 seconds="${GRAINCOVE_FUZZ_SECONDS:-30}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DGRAINCOVE_FUZZ=ON -DGRAINCOVE_BUILD_TESTS=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target bench_config_fuzz particle_records_fuzz
+cmake --build build-fuzz --target bench_config_fuzz particle_records_fuzz scene_file_fuzz
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in bench_config particle_records; do
+for target in bench_config particle_records scene_file; do
   mkdir -p "$scratch/$target"
   echo "fuzzing $target for ${seconds} s"
   # -timeout: an input running longer than 20 s counts as a hang.

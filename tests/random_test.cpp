@@ -69,5 +69,23 @@ TEST_F(RandomTest, UniformIsOutputOver2To32AndRestarts) {
     EXPECT_EQ(random_u32(), again.next());
 }
 
+TEST_F(RandomTest, StateReadsAndRestoresTheGenerator) {
+    ReferencePcg32 reference(0xcafef00dd15ea5e5ULL, 721347520444481703ULL);
+    for (int i = 0; i < 5; ++i) random_u32(), reference.next();
+    const RandomState saved = random_state();
+    EXPECT_EQ(saved, (RandomState{reference.state, reference.increment}));
+
+    std::uint32_t first[8];
+    for (std::uint32_t& v : first) v = random_u32();
+    set_random_state(saved);
+    for (std::uint32_t want : first) EXPECT_EQ(random_u32(), want);
+
+    // Another stream: the increment is restored too, not only the state.
+    ReferencePcg32 other(42, 54);
+    set_random_state({other.state, other.increment});
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(random_u32(), other.next()) << "output " << i;
+    EXPECT_EQ(random_state(), (RandomState{other.state, other.increment}));
+}
+
 }  // namespace
 }  // namespace graincove

@@ -108,6 +108,7 @@ void call_apply_brush(App& app, const FrameInput& in) {
     brush.free_placement = app.free_placement;
     brush.left_down = is_mouse_button_down(MouseButton::Left);
     brush.right_down = is_mouse_button_down(MouseButton::Right);
+    record_stroke(app, brush);
     apply_brush(app.simulation.particles, app.simulation.bonds, brush);
 }
 
@@ -219,6 +220,7 @@ void handle_interface(App& app, FrameInput& in) {
     bool pressed = is_mouse_button_pressed(MouseButton::Left);
     float k = in.ui_scale;
     if (pressed && clear_button_rect(k).contains(in.ui_mouse)) {
+        app.history.record(app.simulation, app.menu);
         app.simulation.clear();
         app.step_accumulator = 0.0f;
         in.consumed = true;
@@ -236,7 +238,11 @@ void handle_interface(App& app, FrameInput& in) {
 
     const float canvas_width_before = settings().canvas_width;
     const float canvas_height_before = settings().canvas_height;
-    if (pressed && !in.consumed) in.consumed = call_click_handler(app, in);
+    if (pressed && !in.consumed) {
+        const ClickUndo before = begin_click_undo(app, in.preset >= 0);
+        in.consumed = call_click_handler(app, in);
+        end_click_undo(app, before);
+    }
     const bool canvas_changed =
         settings().canvas_width != canvas_width_before || settings().canvas_height != canvas_height_before;
 
@@ -276,8 +282,11 @@ void run_steps(App& app, FrameInput& in) {
     int limit = step_limit(runtime().measured_fps, settings().cull_physics);
     StepPlan plan = plan_frame_steps(app.paused, in.frame_time, app.step_accumulator, limit);
     app.step_accumulator = plan.accumulator;
-    if (plan.due > 0 && !in.over_ui && !in.consumed && !app.interface_press_latch) call_apply_brush(app, in);
-    for (int i = 0; i < plan.steps; ++i) choose_quality_and_step(app.simulation, in.area, kStepDt);
+    // Paused, the brush still acts once a frame and F runs one step.
+    const bool brush_due = plan.due > 0 || app.paused;
+    if (brush_due && !in.over_ui && !in.consumed && !app.interface_press_latch) call_apply_brush(app, in);
+    const int steps = in.step_once ? 1 : plan.steps;
+    for (int i = 0; i < steps; ++i) choose_quality_and_step(app.simulation, in.area, kStepDt);
     in.simulation_ms = static_cast<float>((get_time() - t0) * 1000.0);
 }
 
@@ -349,9 +358,12 @@ void App::frame() {
     runtime().screen_height = screen_height();
     FrameInput in;
     read_camera_and_input(*this, in);
+    handle_session_input(*this, in);
     handle_interface(*this, in);
     run_steps(*this, in);
     draw_frame(*this, in);
+    if (in.screenshot) save_screenshot(*this);
+    draw_notice(notice, in.ui_scale);
 }
 
 // =============================================================================
@@ -362,6 +374,7 @@ int run_app(int argc, char** argv) {
     runtime().screen_height = screen_height();
     App app;
     if (call_benchmark(app, argc, argv)) return 0;
+    load_from_command_line(app, argc, argv);
     while (!window_should_close()) {
         app.frame();
         next_frame();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/session.h"
+#include "controls/history.h"
 #include "controls/menu_state.h"
 #include "core/vec2.h"
 #include "platform/platform.h"
@@ -35,6 +37,11 @@ struct App {
     Vec2 last_mouse;                  ///< window pixels
     Vec2 last_mouse_world;            ///< world units
 
+    // -- Undo, save and load (app/session.h) --------------------------------
+    UndoHistory history;
+    bool stroke_recorded = false;     ///< the stroke of the current press has its undo level
+    Notice notice;                    ///< "Saved <file>", a refused file, ...
+
     /// Start sequence after the window is open: simulation, draw-call
     /// capacity, renderer, logo texture. Interactive fields start as the
     /// frame loop expects them.
@@ -57,6 +64,8 @@ struct FrameInput {
     int preset = -1;          ///< preset picked this frame, -1 none
     Rect area;                ///< simulation area
     float simulation_ms = 0.0f;
+    bool step_once = false;   ///< F while paused: one step this frame
+    bool screenshot = false;  ///< F12: a picture once the frame is drawn
 };
 
 /// Clear colour of every frame, also the letterbox bars: (13, 15, 18) / 255.

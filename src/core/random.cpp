@@ -5,8 +5,21 @@
 namespace graincove {
 
 namespace {
-// Default-constructed pcg32: fixed seed, increment 1442695040888963407.
-pcg32 g_generator;
+
+// pcg32 keeps its state protected; this adds the two accessors a saved
+// scene needs and nothing else.
+class Generator : public pcg32 {
+public:
+    RandomState saved() const { return {state_, increment()}; }
+    void restore(const RandomState& s) {
+        set_stream(s.increment >> 1);  // the stream's increment is (sequence << 1) | 1
+        state_ = s.state;
+    }
+};
+
+// Default-constructed: fixed seed, increment 1442695040888963407.
+Generator g_generator;
+
 }  // namespace
 
 std::uint32_t random_u32() { return g_generator(); }
@@ -18,6 +31,10 @@ float random_uniform() {
     return f < 1.0f ? f : 0.99999994f;
 }
 
-void reset_random() { g_generator = pcg32{}; }
+void reset_random() { g_generator = Generator{}; }
+
+RandomState random_state() { return g_generator.saved(); }
+
+void set_random_state(const RandomState& state) { g_generator.restore(state); }
 
 }  // namespace graincove

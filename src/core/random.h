@@ -19,4 +19,20 @@ inline float random_range(float a, float b) { return a + (b - a) * random_unifor
 /// Puts the global generator back into its initial state (tests only).
 void reset_random();
 
+/// Everything that decides the generator's future outputs: the 64-bit LCG
+/// state and the odd increment that selects the stream.
+struct RandomState {
+    std::uint64_t state = 0;
+    std::uint64_t increment = 1;
+    constexpr bool operator==(const RandomState&) const = default;
+};
+
+/// The global generator's current state (saved with a scene).
+RandomState random_state();
+
+/// Makes the global generator continue from `state`. An even increment is
+/// not a PCG stream: it is made odd (callers that read a state from outside
+/// refuse one first).
+void set_random_state(const RandomState& state);
+
 }  // namespace graincove

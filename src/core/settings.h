@@ -29,6 +29,7 @@ struct SimSettings {
     std::uint32_t solid_bonds = 2;         ///< 0 XLow .. 4 XHigh
     std::uint32_t pressure_temp = 2;       ///< 0 XLow .. 4 XHigh
     bool pressure_prevention = false;
+    constexpr bool operator==(const SimSettings&) const = default;
 };
 
 /// The process-wide settings.

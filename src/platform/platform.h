@@ -82,15 +82,27 @@ int get_fps();           ///< frames per second, from the last frame time
 // Input (state of the current frame)
 // =============================================================================
 
-enum class Key { Space, R, F5, F11, Digit1, Digit2, Digit3, LeftShift, RightShift, Escape };
+enum class Key { Space, R, F5, F11, Digit1, Digit2, Digit3, LeftShift, RightShift, Escape, Z, Y, S, F, F12 };
 enum class MouseButton { Left, Right, Middle };
 
 bool is_key_pressed(Key key);  ///< went down since the previous frame
 bool is_key_down(Key key);
+/// Modifier keys held at a key press.
+struct KeyModifiers {
+    bool control = false;
+    bool shift = false;
+};
+/// The modifiers held when `key` last went down since the previous frame
+/// (none when it did not): a quick chord is pressed and released between
+/// two frames, so the modifiers' state at the frame would miss it.
+KeyModifiers key_press_modifiers(Key key);
 bool is_mouse_button_pressed(MouseButton button);
 bool is_mouse_button_down(MouseButton button);
 Vec2 mouse_position();  ///< window logical pixels
 Vec2 mouse_wheel();     ///< wheel amount of this frame (y: + away from the user)
+/// Paths of the files dropped on the window since the last call, in the
+/// order they arrived.
+std::vector<std::string> take_dropped_paths();
 
 // =============================================================================
 // Cameras
@@ -162,6 +174,9 @@ struct Texture2D {
 
 /// Decodes PNG bytes (RGBA8); nullopt when they do not decode.
 std::optional<Image> decode_png(std::span<const std::uint8_t> bytes);
+/// Encodes an RGBA8 image as PNG bytes; empty when the image is not whole
+/// (no pixels, or fewer bytes than width x height x 4).
+std::vector<std::uint8_t> encode_png(const Image& image);
 Texture2D load_texture(const Image& image);
 void set_texture_filter_nearest(const Texture2D& texture);
 void draw_texture(const Texture2D& texture, float x, float y, float w, float h, Color tint = {});

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -28,12 +30,13 @@ namespace graincove::platform {
 
 namespace {
 
-constexpr int kKeyCount = 10;
+constexpr int kKeyCount = 15;
 constexpr int kButtonCount = 3;
 
 constexpr std::array<int, kKeyCount> kGlfwKeys{
     GLFW_KEY_SPACE, GLFW_KEY_R, GLFW_KEY_F5, GLFW_KEY_F11, GLFW_KEY_1,
-    GLFW_KEY_2,     GLFW_KEY_3, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_ESCAPE};
+    GLFW_KEY_2,     GLFW_KEY_3, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_ESCAPE,
+    GLFW_KEY_Z,     GLFW_KEY_Y, GLFW_KEY_S, GLFW_KEY_F, GLFW_KEY_F12};
 constexpr std::array<int, kButtonCount> kGlfwButtons{GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_RIGHT,
                                                      GLFW_MOUSE_BUTTON_MIDDLE};
 
@@ -54,10 +57,12 @@ struct WindowState {
     // a press and release inside one frame still count as a press.
     std::array<bool, kKeyCount> key_down{};
     std::array<bool, kKeyCount> key_pressed{};
+    std::array<KeyModifiers, kKeyCount> key_press_modifiers{};
     std::array<bool, kButtonCount> button_down{};
     std::array<bool, kButtonCount> button_pressed{};
     Vec2 wheel;
     Vec2 mouse;
+    std::vector<std::string> dropped;  ///< paths dropped and not yet taken
 
     std::string last_error;
 };
@@ -98,12 +103,13 @@ void on_error(int code, const char* description) {
     g.last_error = "GLFW error " + std::to_string(code) + ": " + (description ? description : "");
 }
 
-void on_key(GLFWwindow*, int key, int, int action, int) {
+void on_key(GLFWwindow*, int key, int, int action, int mods) {
     int slot = key_slot(key);
     if (slot < 0) return;
     auto i = static_cast<std::size_t>(slot);
     if (action == GLFW_PRESS) {
         g.key_pressed[i] = true;
+        g.key_press_modifiers[i] = {(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0};
         g.key_down[i] = true;
     } else if (action == GLFW_RELEASE) {
         g.key_down[i] = false;
@@ -130,6 +136,12 @@ void on_scroll(GLFWwindow*, double x, double y) {
 void on_cursor(GLFWwindow*, double x, double y) { g.mouse = to_framebuffer_units(x, y); }
 
 void on_framebuffer_size(GLFWwindow*, int, int) { refresh_sizes(); }
+
+void on_drop(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i) {
+        if (paths[i]) g.dropped.emplace_back(paths[i]);
+    }
+}
 
 void on_focus(GLFWwindow*, int focused) {
     // Releases that happen while another window has the focus never reach
@@ -197,6 +209,7 @@ void open_window(const WindowConfig& config) {
     glfwSetCursorPosCallback(g.window, on_cursor);
     glfwSetFramebufferSizeCallback(g.window, on_framebuffer_size);
     glfwSetWindowFocusCallback(g.window, on_focus);
+    glfwSetDropCallback(g.window, on_drop);
 
     refresh_sizes();
     double mx = 0, my = 0;
@@ -231,6 +244,7 @@ void next_frame() {
     glfwSwapBuffers(g.window);
 
     g.key_pressed.fill(false);
+    g.key_press_modifiers.fill({});
     g.button_pressed.fill(false);
     g.wheel = {};
     glfwPollEvents();
@@ -296,10 +310,12 @@ int get_fps() {
 
 bool is_key_pressed(Key key) { return g.key_pressed[static_cast<std::size_t>(key)]; }
 bool is_key_down(Key key) { return g.key_down[static_cast<std::size_t>(key)]; }
+KeyModifiers key_press_modifiers(Key key) { return g.key_press_modifiers[static_cast<std::size_t>(key)]; }
 bool is_mouse_button_pressed(MouseButton button) { return g.button_pressed[static_cast<std::size_t>(button)]; }
 bool is_mouse_button_down(MouseButton button) { return g.button_down[static_cast<std::size_t>(button)]; }
 Vec2 mouse_position() { return g.mouse; }
 Vec2 mouse_wheel() { return g.wheel; }
+std::vector<std::string> take_dropped_paths() { return std::exchange(g.dropped, {}); }
 
 // =============================================================================
 // [SECTION] Process

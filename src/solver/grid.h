@@ -169,6 +169,10 @@ public:
     std::int32_t seam_window_columns() const { return seam_columns_; }
     std::int32_t seam_window_rows() const { return seam_rows_; }
     std::uint64_t generation() const { return generation_; }
+    /// Continues the build count of a saved scene: the count seeds the pair
+    /// sampling, the bonding order and the density swaps, so a loaded scene
+    /// steps on exactly as the saved one would have.
+    void set_generation(std::uint64_t generation) { generation_ = generation; }
     /// Number of particles sorted in by the last build.
     std::uint64_t particle_count() const { return particle_count_; }
     const PresenceFlags& presence() const { return presence_; }

@@ -24,8 +24,9 @@ fail() {
     exit 1
 }
 
+# Starts the program with the given arguments (none for an empty scene).
 start_app() {
-    "$BIN" >"$WORK/app.log" 2>&1 &
+    "$BIN" "$@" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     for _ in $(seq 1 100); do
         WID="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^graincove$' 2>/dev/null | head -n 1 || true)"
@@ -36,6 +37,14 @@ start_app() {
     [ -n "$WID" ] || fail "no graincove window"
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
     sleep 1
+}
+
+# Ends the program started last, so that another can start.
+stop_app() {
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+    WID=""
 }
 
 # Seconds to wait after each pointer event: hover reacts only to positions

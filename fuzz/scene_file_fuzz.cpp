@@ -1,0 +1,76 @@
+// libFuzzer target: the scene decoder on untrusted bytes. What it promises:
+// - it never crashes; a refusal carries a message and leaves the process's
+//   settings, identity counter and generator as they were;
+// - an accepted scene encodes back to sections that decode to the same
+//   particles (every field) and the same counters, generator and settings;
+// - installed, its particles go through the step like any added ones: every
+//   step leaves a simulation that `validate` accepts.
+// The target aborts with the first broken promise.
+//
+// Input: byte 0 chooses how the rest is read. Even: the rest is a whole
+// file, header and checksum as they stand (what a damaged file looks like).
+// Odd: the rest is the sections, sealed with a correct header and checksum
+// first, so that the fuzzer reaches the checks behind the checksum.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "controls/layout.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "simulation/digest.h"
+#include "simulation/quality.h"
+#include "simulation/scene_file.h"
+#include "simulation/simulation.h"
+
+using namespace graincove;
+
+namespace {
+
+[[noreturn]] void broken(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    reset_process_state();
+    reset_random();
+    const std::span<const std::uint8_t> rest(data + 1, size - 1);
+    const std::vector<std::uint8_t> file =
+        (data[0] & 1) ? seal_scene_file(rest) : std::vector<std::uint8_t>(rest.begin(), rest.end());
+
+    Simulation sim;
+    const SceneGlobals before = current_scene_globals(sim);
+    SceneDecode decoded = decode_scene_file(file);
+    if (!decoded.ok()) {
+        if (decoded.error.empty()) broken("refused without a message");
+        if (current_scene_globals(sim) != before) broken("a refused scene changed the process: " + decoded.error);
+        return 0;
+    }
+    if (current_scene_globals(sim) != before) broken("decoding put the scene in force");
+    if (decoded.scene.particles.size() > kMaxParticles) broken("more particles than the store holds");
+
+    install_scene(sim, decoded.scene);
+    const SceneGlobals loaded = current_scene_globals(sim);
+    const std::uint64_t digest = particle_digest(sim.particles);
+    SceneDecode again = decode_scene_sections(encode_scene_sections(sim, loaded, decoded.scene.sections));
+    if (!again.ok()) broken("an accepted scene does not decode again: " + again.error);
+    if (particle_digest(again.scene.particles) != digest || again.scene.globals != loaded) {
+        broken("an accepted scene changes when it is encoded again");
+    }
+
+    sim.world = current_simulation_area();
+    for (int k = 0; k < 2; ++k) {
+        choose_quality_and_step(sim, sim.world, kStepDt);
+        const std::string fault = validate(sim);
+        if (!fault.empty()) broken("after step " + std::to_string(k + 1) + ": " + fault);
+    }
+    return 0;
+}

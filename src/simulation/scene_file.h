@@ -1,0 +1,113 @@
+#pragma once
+// A scene in bytes: the saved file, and (without the file header) the undo
+// history's snapshots. The scene is the particles with every field, their
+// bond slots, the identity counter, the grid's build count (it seeds the
+// pair sampling), the random generator's state and the settings; the
+// application adds sections of its own (menu slots, view).
+//
+// Layout, every number little-endian, written field by field:
+//   header    "GCSCENE" and a zero byte, u32 format version (1), u64 length
+//             of the sections that follow, u32 CRC-32 of those sections
+//   sections  one after another, each a four-letter tag, a u64 payload
+//             length and the payload:
+//     "SETT"  the settings, field by field (43 bytes)
+//     "SEQN"  u64 identity counter, u64 grid build count, u64 generator
+//             state, u64 generator increment
+//     "PART"  u64 particle count, u32 record length (124), one record each
+//     "BOND"  u64 entry count; per particle with bonds, in array order: u32
+//             index, u8 mask of the used slots, then per used slot its u64
+//             partner identity and f32 rest length
+//     other   the application's sections, handed back as they are
+//
+// Decoding treats the bytes as untrusted: every length, count, value and the
+// checksum are checked, every record goes through `repair_particle` (as
+// `Simulation::add` does), and anything wrong refuses the whole scene with a
+// message; nothing of the running simulation is touched until the caller
+// installs a decoded scene.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/particle.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "simulation/simulation.h"
+
+namespace graincove {
+
+inline constexpr std::uint32_t kSceneFormatVersion = 1;
+inline constexpr std::size_t kSceneHeaderBytes = 24;
+/// Bytes of one particle record in the "PART" section (every field but the
+/// bond slots and their table entry).
+inline constexpr std::size_t kParticleRecordBytes = 124;
+/// File name extension of saved scenes.
+inline constexpr std::string_view kSceneExtension = ".gcscene";
+
+/// What a scene carries beside its particles: the counters and the generator
+/// that decide how the run goes on, and the settings.
+struct SceneGlobals {
+    std::uint64_t next_particle_id = 1;
+    /// Builds of the simulation's grid so far (`SpatialGrid::generation`).
+    std::uint64_t grid_generation = 0;
+    RandomState random;
+    SimSettings settings;
+    constexpr bool operator==(const SceneGlobals&) const = default;
+};
+
+/// The identity counter, generator state and settings of the process and
+/// the grid build count of `simulation`, as they are now.
+SceneGlobals current_scene_globals(const Simulation& simulation);
+
+/// A section the application owns: a four-letter tag (letters and digits)
+/// that is none of the library's, and its payload.
+struct SceneSection {
+    std::array<char, 4> tag{};
+    std::vector<std::uint8_t> payload;
+};
+
+/// A decoded scene, not yet in force.
+struct Scene {
+    std::vector<Particle> particles;  ///< repaired, identities unique
+    BondTable bonds;                  ///< their bond slots, checked as repair checks them
+    SceneGlobals globals;
+    std::vector<SceneSection> sections;  ///< the application's, in their order
+};
+
+struct SceneDecode {
+    Scene scene;
+    std::string error;  ///< empty when the scene was accepted
+    bool ok() const { return error.empty(); }
+};
+
+/// The sections of a scene: `simulation`'s particles and bond slots with
+/// `globals`, then `app_sections`.
+std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, const SceneGlobals& globals,
+                                                std::span<const SceneSection> app_sections = {});
+
+/// Puts the file header (magic, version, length, CRC-32) before `sections`.
+std::vector<std::uint8_t> seal_scene_file(std::span<const std::uint8_t> sections);
+
+/// A whole scene file: `seal_scene_file` of `encode_scene_sections`.
+std::vector<std::uint8_t> encode_scene_file(const Simulation& simulation, const SceneGlobals& globals,
+                                            std::span<const SceneSection> app_sections = {});
+
+/// Decodes sections (no file header). The particle array is reserved for at
+/// least `capacity` particles, so that installing it keeps the store's
+/// room to grow.
+SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::size_t capacity = 0);
+
+/// Decodes a whole file: header, length and checksum, then the sections.
+SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t capacity = 0);
+
+/// Puts a decoded scene in force: the settings, the identity counter and
+/// the generator state of the process, and the particles and grid build
+/// count of `simulation` (whose grid is rebuilt for them; the app sections
+/// are left in `scene`).
+void install_scene(Simulation& simulation, Scene& scene);
+
+}  // namespace graincove

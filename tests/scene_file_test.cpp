@@ -1,0 +1,388 @@
+// The scene codec: a saved scene comes back with every field, and the run
+// goes on as if it had never been saved; a damaged or crafted file is
+// refused with a message and leaves the process as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/create.h"
+#include "core/random.h"
+#include "core/repair.h"
+#include "core/settings.h"
+#include "elements/element.h"
+#include "simulation/byte_stream.h"
+#include "simulation/crc32.h"
+#include "simulation/digest.h"
+#include "simulation/quality.h"
+#include "simulation/scene_file.h"
+#include "simulation/simulation.h"
+#include "simulation/step.h"
+
+namespace graincove {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+using Bytes = std::vector<std::uint8_t>;
+
+class SceneFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+};
+
+void block(Simulation& sim, Element e, float x, float y, int columns, int rows, float temperature) {
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            sim.add(
+                create_particle(e, x + 8.0f * static_cast<float>(c), y + 8.0f * static_cast<float>(r), temperature));
+        }
+    }
+}
+
+// Bonded iron, burning coal, decay (the generator), acid on iron, a gas,
+// life chemistry and a hot pool on ice: every kind of state a step keeps.
+void build_scene(Simulation& sim) {
+    sim.world = {0.0f, 0.0f, 320.0f, 240.0f};
+    block(sim, el::Water, 20, 20, 10, 4, 22);
+    block(sim, el::Sand, 110, 20, 8, 4, 22);
+    block(sim, el::Iron, 200, 150, 6, 4, 22);
+    block(sim, el::Coal, 20, 150, 5, 3, 22);
+    block(sim, el::Fire, 24, 140, 3, 1, 600);
+    block(sim, el::Acid, 200, 130, 5, 2, 22);
+    block(sim, el::Uranium, 280, 40, 2, 2, 22);
+    block(sim, el::Neutron, 290, 60, 2, 1, 22);
+    block(sim, el::Oxygen, 60, 100, 4, 3, 22);
+    block(sim, el::Bacteria, 150, 90, 3, 2, 30);
+    block(sim, el::OrganicMatter, 150, 100, 4, 2, 30);
+    block(sim, el::Lava, 250, 90, 4, 2, 700);
+    block(sim, el::Ice, 250, 110, 4, 2, -20);
+}
+
+void run_steps(Simulation& sim, int steps) {
+    for (int k = 0; k < steps; ++k) choose_quality_and_step(sim, sim.world, kStepDt);
+}
+
+bool any_bond(const Simulation& sim) {
+    for (const Particle& p : sim.particles) {
+        if (sim.bonds.has_bond(p)) return true;
+    }
+    return false;
+}
+
+// Bytes of a file's sections, after the header.
+std::span<std::uint8_t> sections_of(Bytes& file) { return std::span<std::uint8_t>(file).subspan(kSceneHeaderBytes); }
+
+// Offset of the payload of section `tag` in `sections`, walking the
+// documented layout (four-letter tag, u64 length, payload).
+std::size_t payload_offset(std::span<const std::uint8_t> sections, std::string_view tag) {
+    std::size_t at = 0;
+    while (at + 12 <= sections.size()) {
+        const std::uint64_t length = load_le<std::uint64_t>(sections.data() + at + 4);
+        if (std::string_view(reinterpret_cast<const char*>(sections.data() + at), 4) == tag) return at + 12;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    ADD_FAILURE() << "no section " << tag;
+    return 0;
+}
+
+// --- CRC-32 ------------------------------------------------------------------
+
+// Bit by bit, straight from the polynomial.
+std::uint32_t reference_crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+TEST(Crc32, MatchesTheCheckValueAndABitwiseComputation) {
+    const std::string check = "123456789";
+    EXPECT_EQ(crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(crc32({}), 0u);
+    // Every length around the eight-byte blocks, at odd starting offsets.
+    Bytes data(80);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131u + 7u);
+    for (std::size_t start = 0; start < 3; ++start) {
+        for (std::size_t n = 0; n + start <= data.size(); ++n) {
+            const std::span<const std::uint8_t> s(data.data() + start, n);
+            ASSERT_EQ(crc32(s), reference_crc32(s)) << "start " << start << " length " << n;
+        }
+    }
+}
+
+// --- Round trip -----------------------------------------------------------------
+
+struct RoundTripCase {
+    const char* name;
+    std::uint32_t border_mode;
+    std::uint32_t particle_gravity;
+    std::uint32_t gravity_mode;
+    int steps_before;  ///< steps before saving
+    int steps_after;   ///< steps after loading
+};
+
+class SceneRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+    static void choose_settings(const RoundTripCase& c) {
+        settings().border_mode = c.border_mode;
+        settings().particle_gravity = c.particle_gravity;
+        settings().gravity_mode = c.gravity_mode;
+        settings().ambient_temperature = 50.0f;
+    }
+};
+
+TEST_P(SceneRoundTrip, SaveClearLoadKeepsTheDigestAndTheRunGoesOnAsBefore) {
+    const RoundTripCase& c = GetParam();
+
+    // The run that never saves.
+    choose_settings(c);
+    Simulation reference;
+    build_scene(reference);
+    run_steps(reference, c.steps_before + c.steps_after);
+    const std::uint64_t never_saved = particle_digest(reference.particles, reference.bonds);
+
+    reset_process_state();
+    reset_random();
+    choose_settings(c);
+    Simulation sim;
+    build_scene(sim);
+    run_steps(sim, c.steps_before);
+    ASSERT_TRUE(any_bond(sim)) << "the scene should hold bonds when it is saved";
+    const std::uint64_t before_saving = particle_digest(sim.particles, sim.bonds);
+    const SceneGlobals globals = current_scene_globals(sim);
+    SceneSection view{{'V', 'I', 'E', 'W'}, {1, 2, 3, 250}};
+    const Bytes file = encode_scene_file(sim, globals, std::span(&view, 1));
+
+    // "Clear", then a process that has moved on: other settings, a used
+    // generator, a counter further on.
+    sim.clear();
+    settings() = SimSettings{};
+    for (int i = 0; i < 7; ++i) random_u32();
+    sim.add(create_particle(el::Sand, 10.0f, 10.0f, 22.0f));
+
+    SceneDecode decoded = decode_scene_file(file, kMaxParticles);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.scene.globals, globals);
+    ASSERT_EQ(decoded.scene.sections.size(), 1u);
+    EXPECT_EQ(std::string_view(decoded.scene.sections[0].tag.data(), 4), "VIEW");
+    EXPECT_EQ(decoded.scene.sections[0].payload, view.payload);
+    EXPECT_GE(decoded.scene.particles.capacity(), kMaxParticles);
+    install_scene(sim, decoded.scene);
+
+    EXPECT_EQ(particle_digest(sim.particles, sim.bonds), before_saving);
+    EXPECT_EQ(current_scene_globals(sim), globals);
+    EXPECT_EQ(validate(sim), "");
+    run_steps(sim, c.steps_after);
+    EXPECT_EQ(particle_digest(sim.particles, sim.bonds), never_saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneRoundTrip,
+                         ::testing::Values(RoundTripCase{"wall", kBorderWall, 0, kGravityNegative, 40, 80},
+                                           RoundTripCase{"wrap_particle_gravity", kBorderWrap, 3, kGravityZero, 30, 40},
+                                           RoundTripCase{"void_radial", kBorderVoid, 0, kGravityRadial, 25, 40}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+TEST_F(SceneFile, EveryFieldOfARecordComesBack) {
+    // Distinct values in every field, each inside its domain so that repair
+    // keeps it: a field the record leaves out changes the digest.
+    Simulation sim;
+    sim.add(create_particle(el::Iron, 50.0f, 60.0f, 22.0f));
+    sim.add(create_particle(el::Iron, 58.0f, 60.0f, 22.0f));
+    sim.add(create_particle(el::Water, 80.0f, 60.0f, 22.0f));
+    float v = 0.125f;
+    for (Particle& p : sim.particles) {
+        for (float* f : {&p.position.x, &p.position.y, &p.velocity.x, &p.velocity.y, &p.impact_stress, &p.pressure,
+                         &p.particle_gravity_accel.x, &p.particle_gravity_accel.y, &p.decay_timer, &p.life_timer,
+                         &p.reaction_timer}) {
+            *f += (v += 1.5f);
+        }
+        p.radius = 3.25f, p.mass += 0.5f, p.gravity_mass += 0.25f, p.temperature = 33.5f;
+        p.level_a = 0.375f, p.level_b = 1.0f, p.gravity_scale = -0.5f;
+        p.seed = 0xA1B2C3D4u, p.cooldown = 7, p.age = 0xFFFFFFF0u, p.reaction_mark = 0xBEEF;
+        p.flag_a = 1, p.flag_b = 1;
+        p.carried = {el::Salt, kNoElement, el::CO2, el::Water};
+        p.carried_temperature = {10.0f, 20.0f, 30.0f, 40.0f};
+        p.tail = {1, 2, 3, 4, 5};
+    }
+    sim.bonds.writable(sim.particles[0])[3] = {sim.particles[1].id, 8.5f};
+    sim.bonds.writable(sim.particles[0])[7] = {sim.particles[1].id + 1000, 9.25f};  // a stale slot, still a field
+    sim.bonds.writable(sim.particles[1])[0] = {sim.particles[0].id, 8.5f};
+    const std::uint64_t digest = particle_digest(sim.particles, sim.bonds);
+    const Bytes file = encode_scene_file(sim, current_scene_globals(sim));
+
+    // 124-byte records: the documented layout, with the element byte at 60.
+    const std::span<const std::uint8_t> sections(file.data() + kSceneHeaderBytes, file.size() - kSceneHeaderBytes);
+    const std::size_t part = payload_offset(sections, "PART");
+    EXPECT_EQ(load_le<std::uint64_t>(sections.data() + part), 3u);
+    EXPECT_EQ(load_le<std::uint32_t>(sections.data() + part + 8), kParticleRecordBytes);
+    EXPECT_EQ(sections[part + 12 + 2 * kParticleRecordBytes + 60], el::Water);
+    EXPECT_EQ(load_le<std::uint64_t>(sections.data() + part + 12 + 32), sim.particles[0].id);
+
+    SceneDecode decoded = decode_scene_file(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(particle_digest(decoded.scene.particles, decoded.scene.bonds), digest);
+}
+
+TEST_F(SceneFile, RecordsAreRepairedLikeAddedOnes) {
+    Simulation sim;
+    sim.add(create_particle(el::Sand, 50.0f, 60.0f, 22.0f));
+    sim.add(create_particle(el::Stardust, 70.0f, 60.0f, 22.0f));
+    sim.add(create_particle(el::Water, 90.0f, 60.0f, 22.0f));
+    sim.particles[0].velocity = {kNaN, 3.0e9f};
+    sim.particles[0].level_a = 7.0f;
+    sim.particles[1].temperature = 5000.0f;
+    sim.particles[1].id = 12345;  // never issued: a fresh identity
+    sim.particles[2].temperature = kNaN;
+    settings().ambient_temperature = -50.0f;  // the NaN temperature becomes the scene's ambient
+    const SceneGlobals globals = current_scene_globals(sim);
+    const Bytes file = encode_scene_file(sim, globals);
+
+    // Repaired against the file's own counter and ambient temperature.
+    std::vector<Particle> want = sim.particles;
+    for (Particle& p : want) ASSERT_TRUE(repair_particle(p));
+    reset_process_state();
+    const SceneGlobals untouched = current_scene_globals(sim);
+
+    SceneDecode decoded = decode_scene_file(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(particle_digest(decoded.scene.particles, decoded.scene.bonds), particle_digest(want, BondTable{}));
+    EXPECT_EQ(decoded.scene.particles[0].velocity.x, 0.0f);
+    EXPECT_EQ(decoded.scene.particles[0].velocity.y, kMaxRecordSpeed);
+    EXPECT_EQ(decoded.scene.particles[1].temperature, 200.0f);
+    EXPECT_EQ(decoded.scene.particles[1].id, globals.next_particle_id);
+    EXPECT_EQ(decoded.scene.particles[2].temperature, -50.0f);
+    EXPECT_EQ(decoded.scene.globals.next_particle_id, globals.next_particle_id + 1);
+    // Decoding put nothing in force.
+    EXPECT_EQ(current_scene_globals(sim), untouched);
+}
+
+// --- Refusals --------------------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(Bytes& file)> spoil;  ///< on the whole file
+    bool reseal;                             ///< recompute length and checksum afterwards
+    const char* message;                     ///< part of the refusal
+};
+
+// Offset of a section's payload in the whole file.
+std::size_t in_file(Bytes& file, std::string_view tag) {
+    return kSceneHeaderBytes + payload_offset(sections_of(file), tag);
+}
+
+void put_u32(Bytes& file, std::size_t at, std::uint32_t v) { store_le(file.data() + at, v); }
+void put_u64(Bytes& file, std::size_t at, std::uint64_t v) { store_le(file.data() + at, v); }
+void put_f32(Bytes& file, std::size_t at, float v) { store_le(file.data() + at, std::bit_cast<std::uint32_t>(v)); }
+
+// Record i of the particle section.
+std::size_t record(Bytes& file, std::size_t i) { return in_file(file, "PART") + 12 + i * kParticleRecordBytes; }
+
+// A section appended after the others.
+void append_section(Bytes& file, std::string_view tag, const Bytes& payload) {
+    ByteWriter out(file);
+    out.tag(tag);
+    out.u64(payload.size());
+    out.bytes(payload);
+}
+
+void remove_section(Bytes& file, std::string_view tag) {
+    const std::size_t payload = in_file(file, tag);
+    const std::uint64_t length = load_le<std::uint64_t>(file.data() + payload - 8);
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(payload - 12),
+               file.begin() + static_cast<std::ptrdiff_t>(payload + length));
+}
+
+Bytes resealed(const Bytes& file) { return seal_scene_file(std::span(file).subspan(kSceneHeaderBytes)); }
+
+const Damage kDamages[] = {
+    {"empty", [](Bytes& f) { f.clear(); }, false, "not a graincove scene"},
+    {"magic", [](Bytes& f) { f[2] = 'X'; }, false, "not a graincove scene"},
+    {"version", [](Bytes& f) { put_u32(f, 8, 2); }, false, "format version 2"},
+    {"cut_short", [](Bytes& f) { f.pop_back(); }, false, "cut short"},
+    {"trailing_byte", [](Bytes& f) { f.push_back(0); }, false, "bytes after its end"},
+    {"flipped_bit", [](Bytes& f) { f[record(f, 1) + 5] ^= 0x10; }, false, "checksum"},
+    {"gravity_mode", [](Bytes& f) { put_u32(f, in_file(f, "SETT") + 8, 9); }, true, "gravity mode 9"},
+    {"canvas", [](Bytes& f) { put_f32(f, in_file(f, "SETT"), 1000.0f); }, true, "canvas size"},
+    {"ambient", [](Bytes& f) { put_f32(f, in_file(f, "SETT") + 26, 23.0f); }, true, "ambient temperature"},
+    {"switch", [](Bytes& f) { f[in_file(f, "SETT") + 20] = 2; }, true, "switch"},
+    {"counter_zero", [](Bytes& f) { put_u64(f, in_file(f, "SEQN"), 0); }, true, "identity counter is 0"},
+    {"even_increment", [](Bytes& f) { put_u64(f, in_file(f, "SEQN") + 24, 42); }, true, "increment is even"},
+    {"too_many", [](Bytes& f) { put_u64(f, in_file(f, "PART"), kMaxParticles + 1); }, true, "more than 1000000"},
+    {"record_length", [](Bytes& f) { put_u32(f, in_file(f, "PART") + 8, 100); }, true, "records of 100 bytes"},
+    {"count_mismatch", [](Bytes& f) { put_u64(f, in_file(f, "PART"), 2); }, true, "does not match"},
+    {"element", [](Bytes& f) { f[record(f, 1) + 60] = 200; }, true, "element code 200"},
+    {"position", [](Bytes& f) { put_f32(f, record(f, 2) + 4, kNaN); }, true, "particle 2 has no usable position"},
+    {"same_identity",
+     [](Bytes& f) { put_u64(f, record(f, 3) + 32, load_le<std::uint64_t>(f.data() + record(f, 0) + 32)); }, true,
+     "belongs to two particles"},
+    {"no_bonds", [](Bytes& f) { remove_section(f, "BOND"); }, true, "no bond section"},
+    {"settings_twice", [](Bytes& f) { append_section(f, "SETT", Bytes(43, 0)); }, true, "SETT appears twice"},
+    {"app_section_twice", [](Bytes& f) { append_section(f, "VIEW", {}), append_section(f, "VIEW", {}); }, true,
+     "VIEW appears twice"},
+    {"tag", [](Bytes& f) { append_section(f, "V!EW", {}); }, true, "four letters"},
+    {"section_length", [](Bytes& f) { put_u64(f, in_file(f, "BOND") - 8, 1u << 30); }, true, "claims"},
+    {"bond_index", [](Bytes& f) { put_u32(f, in_file(f, "BOND") + 8, 99); }, true, "not there"},
+    {"bond_partner_zero", [](Bytes& f) { put_u64(f, in_file(f, "BOND") + 13, 0); }, true, "identity 0"},
+    {"bond_entries", [](Bytes& f) { put_u64(f, in_file(f, "BOND"), 1u << 20); }, true, "entry count"},
+    {"header_cut", [](Bytes& f) { f.resize(kSceneHeaderBytes + 12 + 43 + 5); }, true, "header is cut short"},
+};
+
+class SceneRefusal : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(SceneRefusal, DamagedFileIsRefusedAndChangesNothing) {
+    const Damage& d = GetParam();
+    reset_process_state();
+    reset_random();
+    Simulation sim;
+    block(sim, el::Iron, 100.0f, 100.0f, 3, 2, 22.0f);
+    run_steps(sim, 2);  // bonds form
+    ASSERT_TRUE(any_bond(sim));
+    Bytes file = encode_scene_file(sim, current_scene_globals(sim));
+    ASSERT_TRUE(decode_scene_file(file).ok());
+
+    d.spoil(file);
+    if (d.reseal) file = resealed(file);
+    settings().solver_quality = 3;
+    for (int i = 0; i < 3; ++i) random_u32();
+    const SceneGlobals before = current_scene_globals(sim);
+
+    const SceneDecode decoded = decode_scene_file(file);
+    EXPECT_FALSE(decoded.ok());
+    EXPECT_NE(decoded.error.find(d.message), std::string::npos) << "refusal: " << decoded.error;
+    EXPECT_EQ(current_scene_globals(sim), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, SceneRefusal, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+TEST_F(SceneFile, SectionsOfTheApplicationComeBackInOrderAndUnknownOnesAreKept) {
+    Simulation sim;
+    sim.add(create_particle(el::Sand, 5.0f, 5.0f, 22.0f));
+    const SceneSection app[] = {{{'M', 'E', 'N', 'U'}, {9, 8, 7}}, {{'Z', 'Z', '9', '9'}, {}}};
+    SceneDecode decoded = decode_scene_sections(encode_scene_sections(sim, current_scene_globals(sim), app));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.scene.sections.size(), 2u);
+    EXPECT_EQ(std::string_view(decoded.scene.sections[0].tag.data(), 4), "MENU");
+    EXPECT_EQ(decoded.scene.sections[0].payload, (Bytes{9, 8, 7}));
+    EXPECT_EQ(std::string_view(decoded.scene.sections[1].tag.data(), 4), "ZZ99");
+    EXPECT_TRUE(decoded.scene.sections[1].payload.empty());
+}
+
+}  // namespace
+}  // namespace graincove
