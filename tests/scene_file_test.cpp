@@ -23,6 +23,7 @@
 #include "simulation/quality.h"
 #include "simulation/scene_file.h"
 #include "simulation/simulation.h"
+#include "test_scene.h"
 #include "simulation/step.h"
 
 namespace graincove {
@@ -40,32 +41,12 @@ protected:
     }
 };
 
-void block(Simulation& sim, Element e, float x, float y, int columns, int rows, float temperature) {
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            sim.add(
-                create_particle(e, x + 8.0f * static_cast<float>(c), y + 8.0f * static_cast<float>(r), temperature));
-        }
-    }
-}
-
-// Bonded iron, burning coal, decay (the generator), acid on iron, a gas,
-// life chemistry and a hot pool on ice: every kind of state a step keeps.
+// The shared test scene, with neutrons on their way to decay (the
+// generator's state matters) and its world.
 void build_scene(Simulation& sim) {
     sim.world = {0.0f, 0.0f, 320.0f, 240.0f};
-    block(sim, el::Water, 20, 20, 10, 4, 22);
-    block(sim, el::Sand, 110, 20, 8, 4, 22);
-    block(sim, el::Iron, 200, 150, 6, 4, 22);
-    block(sim, el::Coal, 20, 150, 5, 3, 22);
-    block(sim, el::Fire, 24, 140, 3, 1, 600);
-    block(sim, el::Acid, 200, 130, 5, 2, 22);
-    block(sim, el::Uranium, 280, 40, 2, 2, 22);
-    block(sim, el::Neutron, 290, 60, 2, 1, 22);
-    block(sim, el::Oxygen, 60, 100, 4, 3, 22);
-    block(sim, el::Bacteria, 150, 90, 3, 2, 30);
-    block(sim, el::OrganicMatter, 150, 100, 4, 2, 30);
-    block(sim, el::Lava, 250, 90, 4, 2, 700);
-    block(sim, el::Ice, 250, 110, 4, 2, -20);
+    testing::build_test_scene(sim);
+    testing::add_block(sim, el::Neutron, 290, 60, 2, 1, 22);
 }
 
 void run_steps(Simulation& sim, int steps) {
@@ -350,7 +331,7 @@ TEST_P(SceneRefusal, DamagedFileIsRefusedAndChangesNothing) {
     reset_process_state();
     reset_random();
     Simulation sim;
-    block(sim, el::Iron, 100.0f, 100.0f, 3, 2, 22.0f);
+    testing::add_block(sim, el::Iron, 100.0f, 100.0f, 3, 2, 22.0f);
     run_steps(sim, 2);  // bonds form
     ASSERT_TRUE(any_bond(sim));
     Bytes file = encode_scene_file(sim, current_scene_globals(sim));
