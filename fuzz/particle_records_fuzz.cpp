@@ -12,6 +12,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "controls/layout.h"
 #include "core/create.h"
 #include "core/random.h"
+#include "core/repair.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "simulation/quality.h"
@@ -68,12 +70,19 @@ void set_up(FuzzedDataProvider& in) {
     s.pressure_prevention = in.ConsumeBool();
 }
 
+struct Record {
+    Particle particle;
+    BondSlots slots{};  ///< what a file would bring beside the record
+};
+
 // A sound particle somewhere in a small patch of the world (so that the
 // records meet), then overwritten field by field as the input says.
-Particle record(FuzzedDataProvider& in, const Rect& world, const std::vector<std::uint64_t>& ids) {
+Record record(FuzzedDataProvider& in, const Rect& world, const std::vector<std::uint64_t>& ids) {
+    Record r;
     const Vec2 patch{world.x + 0.5f * world.w, world.y + 0.5f * world.h};
     const auto element = static_cast<Element>(in.ConsumeIntegralInRange<int>(0, kElementCount - 1));
-    Particle p = create_particle(element, patch.x + in.ConsumeFloatingPointInRange<float>(-60.0f, 60.0f),
+    Particle& p = r.particle;
+    p = create_particle(element, patch.x + in.ConsumeFloatingPointInRange<float>(-60.0f, 60.0f),
                                  patch.y + in.ConsumeFloatingPointInRange<float>(-60.0f, 60.0f),
                                  in.ConsumeFloatingPointInRange<float>(kTemperatureFloor, kTemperatureCeiling));
     const std::uint32_t garbage = in.ConsumeIntegral<std::uint32_t>();
@@ -118,10 +127,11 @@ Particle record(FuzzedDataProvider& in, const Rect& world, const std::vector<std
     // Identities: 0 or one never issued; a record cannot name an identity
     // that another particle in the store already holds.
     if (garbage & (1u << 22)) p.id = in.ConsumeBool() ? 0 : (std::uint64_t{1} << 40) + in.ConsumeIntegral<std::uint32_t>();
-    // Bond slots naming earlier records (so that pairs can mirror) or
-    // arbitrary identities, with any rest length.
+    // A bond table entry of nowhere, and bond slots naming earlier records
+    // (so that pairs can mirror) or arbitrary identities, with any rest length.
+    if (garbage & (1u << 24)) p.bond_entry = in.ConsumeIntegral<std::uint32_t>();
     if (garbage & (1u << 23)) {
-        for (Bond& b : p.bonds) {
+        for (Bond& b : r.slots) {
             if (!in.ConsumeBool()) continue;
             b.partner_id = (!ids.empty() && in.ConsumeBool())
                                ? ids[in.ConsumeIntegralInRange<std::size_t>(0, ids.size() - 1)]
@@ -129,7 +139,7 @@ Particle record(FuzzedDataProvider& in, const Rect& world, const std::vector<std
             b.rest_length = in.ConsumeBool() ? in.ConsumeFloatingPointInRange<float>(8.0f, 12.0f) : any_float(in, -20.0f, 20.0f);
         }
     }
-    return p;
+    return r;
 }
 
 }  // namespace
@@ -146,8 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim.world = world;
     std::vector<std::uint64_t> ids;
     while (in.remaining_bytes() > 0 && ids.size() < kMaxRecords) {
-        const Particle p = record(in, world, ids);
-        if (sim.add(p)) ids.push_back(sim.particles.back().id);
+        Record r = record(in, world, ids);
+        if (!sim.add(r.particle)) continue;
+        Particle& added = sim.particles.back();
+        ids.push_back(added.id);
+        // As a scene file's slots enter: checked, then given an entry.
+        repair_bond_slots(added, r.slots);
+        if (std::any_of(r.slots.begin(), r.slots.end(), [](const Bond& b) { return b.partner_id != 0; })) {
+            sim.bonds.writable(added) = r.slots;
+        }
     }
     for (int k = 0; k < steps; ++k) {
         choose_quality_and_step(sim, world, kStepDt);

@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     install_scene(sim, decoded.scene);
     const SceneGlobals loaded = current_scene_globals(sim);
-    const std::uint64_t digest = particle_digest(sim.particles);
+    const std::uint64_t digest = particle_digest(sim.particles, sim.bonds);
     SceneDecode again = decode_scene_sections(encode_scene_sections(sim, loaded, decoded.scene.sections));
     if (!again.ok()) broken("an accepted scene does not decode again: " + again.error);
-    if (particle_digest(again.scene.particles) != digest || again.scene.globals != loaded) {
+    if (particle_digest(again.scene.particles, again.scene.bonds) != digest || again.scene.globals != loaded) {
         broken("an accepted scene changes when it is encoded again");
     }
 
