@@ -372,6 +372,7 @@ std::string take_bonds(std::span<const std::uint8_t> payload, std::size_t partic
     if (in.failed()) return "the bond section is cut short";
     // Each entry takes at least 5 + 12 bytes: a count beyond that is a lie.
     if (entries > in.remaining() / (5 + kBondSlotBytes)) return "the bond section's entry count is too large";
+    pending.reserve(static_cast<std::size_t>(entries));
     std::int64_t previous = -1;
     for (std::uint64_t e = 0; e < entries; ++e) {
         const std::uint32_t index = in.u32();
@@ -502,6 +503,7 @@ SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::s
     if (why.empty()) why = take_bonds(*bonds_payload, scene.particles.size(), pending_bonds);
     if (why.empty()) why = repair_particles(scene.particles, scene.globals);
     if (why.empty()) {
+        scene.bonds.reserve(pending_bonds.size());
         for (auto& [index, slots] : pending_bonds) {
             Particle& p = scene.particles[index];
             repair_bond_slots(p, slots);
