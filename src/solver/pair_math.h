@@ -194,9 +194,11 @@ template <class P>
 template <class P>
 [[gnu::always_inline]] inline void raise_impact_stress(P& a, P& b, Vec2 n, float t, float r) {
     if (element_is_fast(a.element) || element_is_fast(b.element)) return;
-    const float p = at_least((t - r) / at_least(t, 0.001f), 0.0f);
+    // A pair no closer than t, or not closing in, scores 0 on that count
+    // (the divisions would give 0 or less, which the clamps make 0).
+    const float p = t > r ? at_least((t - r) / at_least(t, 0.001f), 0.0f) : 0.0f;
     const float closing = at_least((a.velocity - b.velocity).dot(n), 0.0f);
-    const float g = at_most(closing / 90.0f, 1.0f);
+    const float g = closing > 0.0f ? at_most(closing / 90.0f, 1.0f) : 0.0f;
     if (!(p > 0.0f || g > 0.0f)) return;
     const float heft = std::sqrt((mass_term_of(a) + mass_term_of(b)) * 0.5f / 0.3f);
     const float m = clamped(heft, 0.5f, 3.0f);
