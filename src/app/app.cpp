@@ -265,8 +265,13 @@ void handle_interface(App& app, FrameInput& in) {
         if (in.preset == 0) {
             app.camera_zoom = 1.0f;
         } else {
-            float visible = std::min(ch - bottom_panel_height(current_ui_scale()), 8640.0f);
+            // Zoomed in on the scene, which is centred in the simulation
+            // area: above the palette panel, whose height grows with the UI
+            // scale (4608 units on the 64K canvas in a 720-pixel window).
+            float area_height = ch - bottom_panel_height(current_ui_scale());
+            float visible = std::min(area_height, 8640.0f);
             app.camera_zoom = std::min(max_zoom(cw, ch), std::max(1.0f, ch / visible));
+            app.camera_target.y = area_height * 0.5f;
         }
         apply_world_camera(app);
         in.world_mouse = to_world(app, in.mouse);
