@@ -15,7 +15,7 @@ echo "background pixels in the centre square: $centre of 40000"
 [ "$centre" -lt 39000 ] || fail "no planet in the centre of the view"
 
 # The HUD keeps its size on the 64K canvas and reads the count at once.
-text="$(read_text "$s" 330x150+950+40)"
+text="$(read_text "$s" 330x150+950+40 | tr O 0)"  # a zero read as the letter O
 echo "HUD: $text"
 echo "$text" | grep -Eq "Particles: ?10000 ?/ ?1000000" || fail "HUD does not read Particles: 10000/1000000"
 
@@ -27,7 +27,7 @@ move 60 18; move 113 49; click_at 289 110; move 640 300
 for attempt in 1 2 3; do
     sleep 0.5
     s="$(shot "hud$attempt")"
-    text="$(read_text "$s" 330x150+950+40)"
+    text="$(read_text "$s" 330x150+950+40 | tr O 0)"  # a zero read as the letter O
     echo "$text" | grep -Eq "Particles: ?10000 ?/ ?1000000" && break
 done
 echo "HUD at 720p: $text"

@@ -26,7 +26,8 @@ check_readable() {
     local s strip hud paused
     s="$(shot "$name")"
     strip="$(read_text "$s" 400x36+0+0)"
-    hud="$(read_text "$s" 330x150+950+40)"
+    # OCR sometimes reads a zero of the count as the letter O.
+    hud="$(read_text "$s" 330x150+950+40 | tr O 0)"
     paused="$(read_text "$s" 300x50+490+35)"
     echo "$name top strip: $strip"
     echo "$name HUD: $hud"
