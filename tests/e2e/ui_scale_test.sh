@@ -21,23 +21,31 @@ choose_canvas() {
     move 640 400
 }
 
+# Reads the top strip, the HUD and the pause overlay; slow software rendering
+# may need a few frames to catch up, so a failed read is tried again.
 check_readable() {
     local name="$1" count="$2"
-    local s strip hud paused
-    s="$(shot "$name")"
-    strip="$(read_text "$s" 400x36+0+0)"
-    # OCR sometimes reads a zero of the count as the letter O.
-    hud="$(read_text "$s" 330x150+950+40 | tr O 0)"
-    paused="$(read_text "$s" 300x50+490+35)"
+    local s strip hud paused problem
+    for attempt in 1 2 3 4; do
+        s="$(shot "$name")"
+        strip="$(read_text "$s" 400x36+0+0)"
+        # OCR sometimes reads a zero of the count as the letter O.
+        hud="$(read_text "$s" 330x150+950+40 | tr O 0)"
+        paused="$(read_text "$s" 300x50+490+35)"
+        problem=""
+        for word in Settings Clear Presets; do
+            echo "$strip" | grep -q "$word" || problem="the top strip does not read \"$word\": $strip"
+        done
+        echo "$hud" | grep -Eq "Particles: ?$count ?/ ?1000000" || problem="HUD does not read Particles: $count/1000000"
+        echo "$hud" | grep -q "Render: Normal" || problem="HUD does not read Render: Normal"
+        echo "$paused" | grep -q "PAUSED" || problem="the pause overlay does not read PAUSED"
+        [ -z "$problem" ] && break
+        sleep 0.5
+    done
     echo "$name top strip: $strip"
     echo "$name HUD: $hud"
     echo "$name pause overlay: $paused"
-    for word in Settings Clear Presets; do
-        echo "$strip" | grep -q "$word" || fail "$name: the top strip does not read \"$word\": $strip"
-    done
-    echo "$hud" | grep -Eq "Particles: ?$count ?/ ?1000000" || fail "$name: HUD does not read Particles: $count/1000000"
-    echo "$hud" | grep -q "Render: Normal" || fail "$name: HUD does not read Render: Normal"
-    echo "$paused" | grep -q "PAUSED" || fail "$name: the pause overlay does not read PAUSED"
+    [ -z "$problem" ] || fail "$name: $problem"
 }
 
 check_readable canvas720 0
