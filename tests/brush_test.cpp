@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "controls/brush.h"
@@ -301,6 +302,28 @@ TEST_F(Brush, TheStoreStopsAtOneMillion) {
     EXPECT_EQ(paint(entry_of(el::Water), {200, 200}, 26), 1u);
     EXPECT_EQ(paint(entry_of(el::Water), {600, 200}, 26), 0u);
     EXPECT_EQ(particles.size(), kMaxParticles);
+}
+
+// The HUD's brush row.
+TEST(BrushRow, NamesWhatTheLeftButtonDoes) {
+    struct Case {
+        PaletteEntry entry;
+        std::uint8_t tool;
+        float radius;
+        std::string row;
+    };
+    const Case cases[] = {
+        {initial_entry(), kToolPlace, 26.0f, "Brush: Water (26)"},
+        {{"Saltwater", 22.0f, el::SaltWater, kNoTool}, kToolPlace, 28.08f, "Brush: Saltwater (28)"},
+        {{"Water Vapor", 120.0f, el::Water, kNoTool}, kToolPlace, 640.0f, "Brush: Water Vapor (640)"},
+        // A tool is named whatever element was chosen before it.
+        {{"Sand", 22.0f, el::Sand, kNoTool}, kToolDrag, 6.0f, "Brush: Drag (6)"},
+        {initial_entry(), kToolHeat, 26.5f, "Brush: Heat (27)"},
+        {initial_entry(), kToolCool, 26.0f, "Brush: Cool (26)"},
+        {initial_entry(), kToolMix, 26.0f, "Brush: Mix (26)"},
+        {initial_entry(), 9, std::nanf(""), "Brush: None (0)"},  // bytes and radii no control can produce
+    };
+    for (const Case& c : cases) EXPECT_EQ(brush_row(c.entry, c.tool, c.radius), c.row);
 }
 
 }  // namespace

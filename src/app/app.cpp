@@ -128,7 +128,7 @@ void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional
     const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
     draw_particle_statistics(particle, in.ui_scale);
     draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
-             in.ui_scale);
+             in.ui_scale, brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius));
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/create.h"
 #include "core/settings.h"
@@ -267,6 +269,18 @@ float scaled_brush_radius(float radius, float wheel) {
     const float step = 1.0f + std::min(std::max(std::fabs(wheel), 1.0f) * 0.08f, 0.45f);
     const float scaled = wheel > 0.0f ? radius * step : radius / step;
     return std::clamp(std::isnan(scaled) ? kDefaultBrushRadius : scaled, kMinBrushRadius, kMaxBrushRadius);
+}
+
+std::string brush_row(const PaletteEntry& entry, std::uint8_t tool, float radius) {
+    std::string_view what = entry.label;
+    if (tool != kToolPlace) {
+        what = "None";
+        for (const PaletteEntry& t : category_info(kToolCategory).entries) {
+            if (t.tool == tool) what = t.label;
+        }
+    }
+    const long whole = std::isfinite(radius) ? std::lround(std::clamp(radius, 0.0f, 1e6f)) : 0;
+    return "Brush: " + std::string(what) + " (" + std::to_string(whole) + ")";
 }
 
 void apply_brush(std::vector<Particle>& particles, BondTable& bonds, const BrushInput& input) {
