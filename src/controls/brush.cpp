@@ -139,16 +139,13 @@ PlaceScratch& scratch() {
 float reject_distance(const Particle& proto, const Particle& q, float same_element_gap, bool free_placement) {
     float reject = q.element == proto.element ? same_element_gap : 0.0f;
     if (free_placement) return reject;
-    float factor = 0.0f;
-    if (is_iron_or_stone_solid(proto)) {
-        factor = 1.02f;
-    } else if (proto.state != MatterState::Solid) {
-        factor = is_iron_or_stone_solid(q) ? 1.02f : 0.0f;
-    } else {
-        factor = is_iron_or_stone_solid(q) ? 1.02f : 0.96f;
-    }
-    if (factor > 0.0f) reject = std::max(reject, factor * contact_distance(proto, q));
-    return reject;
+    // A site needs room: no particle of any element or state within 0.96 of
+    // its contact distance (1.02 where solid Iron or Stone is involved).
+    // Liquids and gases too: let in between particles that the last steps
+    // pushed aside, a brush held still would refill those gaps every step
+    // and pack a disc that the contact passes cannot open out again.
+    const float factor = is_iron_or_stone_solid(proto) || is_iron_or_stone_solid(q) ? 1.02f : 0.96f;
+    return std::max(reject, factor * contact_distance(proto, q));
 }
 
 void place(std::vector<Particle>& particles, const BrushInput& in, float radius) {
