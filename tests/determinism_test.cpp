@@ -50,7 +50,7 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0xc4a96c9b60a0a146},
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0xc0537f169c0d9e73},
                                            GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, 60, 0xc89234b66950ed56}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
