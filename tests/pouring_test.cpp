@@ -1,5 +1,6 @@
 // Scenes poured with the brush, as a user makes them, stepped with the real
-// solver: a brush held still pours without packing.
+// solver: a brush held still pours without packing, and a closed box left
+// alone comes to rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,90 @@ TEST_F(StepBehaviour, ABrushHeldStillPoursWithoutPacking) {
         std::printf("%s: %zu particles, worst overlap while held %.3f, fastest 5 steps after release %.1f\n",
                     c.label, sim.count(), packed, fastest);
     }
+}
+
+// Strokes of the brush across a 640 x 360 box, as a user pours.
+class ClosedBox : public StepBehaviour {
+protected:
+    void SetUp() override {
+        StepBehaviour::SetUp();
+        sim.world = {0.0f, 0.0f, 640.0f, 360.0f};
+    }
+    void stroke(const char* label, Element e, float y, float x0, float x1, float radius = 26.0f) {
+        BrushInput brush;
+        brush.area = sim.world;
+        brush.entry = {label, 22.0f, e, kNoTool};
+        brush.radius = radius;
+        brush.left_down = true;
+        for (float x = x0; x <= x1; x += 8.0f) {
+            brush.pointer = {x, y};
+            apply_brush(sim.particles, sim.bonds, brush);
+            choose_quality_and_step(sim, sim.world, kDt);
+        }
+    }
+    double kinetic_energy() const {
+        double e = 0.0;
+        for (const Particle& p : sim.particles) e += 0.5 * p.mass * p.velocity.length_squared();
+        return e;
+    }
+    // Largest kinetic energy per particle over `seconds` of steps.
+    double liveliest(float seconds) {
+        double most = 0.0;
+        for (int k = 0; k < static_cast<int>(std::lround(seconds / kDt)); ++k) {
+            choose_quality_and_step(sim, sim.world, kDt);
+            most = std::max(most, kinetic_energy() / static_cast<double>(sim.count()));
+        }
+        return most;
+    }
+};
+
+// Left alone, a closed box with the default settings (walls, perfect
+// elasticity, gravity) loses the energy of the pour: 12 s after it the
+// kinetic energy per particle stays below 0.5 (a water particle at 4.5
+// units/s, a sand grain at 1.1 units/s).
+TEST_F(ClosedBox, WaterPouredOnLooseSoilComesToRest) {
+    for (int row = 0; row < 3; ++row) stroke("Soil", el::Dirt, 330.0f - 30.0f * row, 160, 480);
+    run(2.0f);
+    for (int row = 0; row < 2; ++row) stroke("Water", el::Water, 100.0f + 30.0f * row, 200, 440);
+    run(12.0f);
+    const double most = liveliest(3.0f);
+    EXPECT_LT(most, 0.5);
+    std::printf("water on soil: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+}
+
+TEST_F(ClosedBox, ASandPileComesToRest) {
+    // A bed first: a lone grain on the floor bounces for ever under perfect
+    // elasticity, as a perfectly elastic ball would.
+    for (int row = 0; row < 2; ++row) stroke("Sand", el::Sand, 345.0f - 20.0f * row, 10, 630);
+    BrushInput brush;
+    brush.area = sim.world;
+    brush.entry = {"Sand", 22.0f, el::Sand, kNoTool};
+    brush.pointer = {320.0f, 250.0f};
+    brush.left_down = true;
+    for (int k = 0; k < 150; ++k) {
+        apply_brush(sim.particles, sim.bonds, brush);
+        run(2.0f * kDt);
+    }
+    run(12.0f);
+    const double most = liveliest(3.0f);
+    EXPECT_LT(most, 0.5);
+    std::printf("sand pile: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+}
+
+TEST_F(ClosedBox, AnIronBlockInWaterComesToRest) {
+    for (int row = 0; row < 4; ++row) stroke("Water", el::Water, 330.0f - 30.0f * row, 40, 600);
+    run(1.0f);
+    BrushInput brush;
+    brush.area = sim.world;
+    brush.entry = {"Iron", 22.0f, el::Iron, kNoTool};
+    brush.pointer = {320.0f, 200.0f};
+    brush.radius = 30.0f;
+    brush.left_down = true;
+    apply_brush(sim.particles, sim.bonds, brush);
+    run(12.0f);
+    const double most = liveliest(3.0f);
+    EXPECT_LT(most, 0.5);
+    std::printf("iron in water: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
 }
 
 }  // namespace
