@@ -1,6 +1,6 @@
 // Scenes poured with the brush, as a user makes them, stepped with the real
-// solver: a brush held still pours without packing, and a closed box left
-// alone comes to rest.
+// solver: a brush held still pours without packing, a closed box left alone
+// comes to rest, and a gas keeps a steady jitter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +146,24 @@ TEST_F(ClosedBox, AnIronBlockInWaterComesToRest) {
     const double most = liveliest(3.0f);
     EXPECT_LT(most, 0.5);
     std::printf("iron in water: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+}
+
+// A gas never rests: at room temperature it is far above its boiling point
+// and thermal agitation kicks every particle at up to 1400 units/s^2. What
+// must not happen is that its soft pushes, too strong for particles this
+// light, outrun the step and drive it ever faster and hotter: it keeps a
+// steady jitter (kinetic energy per particle about 25, 70 units/s for a
+// particle of mass 0.01) at the ambient temperature.
+TEST_F(ClosedBox, AGasInABoxKeepsASteadyJitter) {
+    for (int row = 0; row < 4; ++row) stroke("CO2", el::CO2, 80.0f + 60.0f * row, 40, 600);
+    run(12.0f);
+    const double most = liveliest(3.0f);
+    float hottest = -300.0f;
+    for (const Particle& p : sim.particles) hottest = std::max(hottest, p.temperature);
+    EXPECT_LT(most, 50.0);
+    EXPECT_LT(hottest, 23.0f);
+    std::printf("gas: %zu particles, kinetic energy per particle at most %.1f, hottest %.1f\n", sim.count(), most,
+                hottest);
 }
 
 }  // namespace
