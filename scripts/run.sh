@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds graincove and starts it; arguments are passed on (e.g. --bench-particles=10000).
+# Builds the graincove program (not the tests, fuzzers and benchmarks, which
+# scripts/test.sh builds) and starts it; arguments are passed on (e.g.
+# --bench-particles=10000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh graincove
 exec bash scripts/with-display.sh ./build/graincove "$@"

@@ -9,6 +9,7 @@
 #include "physics/border.h"
 #include "physics/gravity.h"
 #include "simulation/simulation.h"
+#include "solver/body.h"
 
 namespace graincove {
 namespace {
@@ -48,8 +49,16 @@ TEST_F(Border, WallTable) {
         {"sand left wall", el::Sand, 22, {1, 300}, {-20, 40}, false, {4, 300}, {0, 40 * 0.76f}},
         // Molten sand is not granular-solid: no friction.
         {"hot sand floor", el::Sand, 300, {100, 700}, {30, 50}, false, {100, 620}, {30, 0}},
-        {"water floor bounce", el::Water, 22, {100, 700}, {30, 50}, true, {100, 620}, {30, -50}},
-        {"corner", el::Water, 22, {-10, -10}, {-5, -6}, true, {4, 4}, {5, 6}},
+        // With perfect elasticity cold solids bounce; liquids, gases and
+        // solids above 50 degrees do not.
+        {"sand floor bounce", el::Sand, 22, {100, 700}, {30, 50}, true, {100, 620}, {30 * 0.76f, -50}},
+        {"corner", el::Sand, 22, {-10, -10}, {-5, -6}, true, {4, 4}, {5 * 0.76f, 6 * 0.76f}},
+        {"iron at 50 bounces", el::Iron, 50, {1290, 300}, {20, 7}, true, {1280 - 4, 300}, {-20, 7}},
+        {"iron at 51 stops", el::Iron, 51, {1290, 300}, {20, 7}, true, {1280 - 4, 300}, {0, 7}},
+        {"water floor bounce", el::Water, 22, {100, 700}, {30, 50}, true, {100, 620}, {30, 0}},
+        {"water corner", el::Water, 22, {-10, -10}, {-5, -6}, true, {4, 4}, {0, 0}},
+        {"oxygen ceiling", el::Oxygen, 22, {300, -10}, {3, -40}, true, {300, 4}, {3, 0}},
+        {"vapour wall", el::Water, 120, {-10, 300}, {-40, 3}, true, {4, 300}, {0, 3}},
         {"inside untouched", el::Sand, 22, {640, 300}, {30, 50}, false, {640, 300}, {30, 50}},
         // Fast particles: the normal speed points back inside, or stops.
         {"photon right bounce", el::Photon, 22, {1290, 300}, {-10, 5}, true, {1280 - 2.2f, 300}, {-10, 5}},
@@ -60,11 +69,16 @@ TEST_F(Border, WallTable) {
     for (const WallCase& c : cases) {
         SCOPED_TRACE(c.name);
         Particle p = make(c.element, c.position, c.velocity, c.temperature);
+        // The substep's passes apply the same rule to the particle's body.
+        Body b = load_body(p);
         apply_border(p, kWorld, kBorderWall, c.bounce);
+        apply_border(b, kWorld, kBorderWall, c.bounce);
         EXPECT_FLOAT_EQ(p.position.x, c.want_position.x);
         EXPECT_FLOAT_EQ(p.position.y, c.want_position.y);
         EXPECT_FLOAT_EQ(p.velocity.x, c.want_velocity.x);
         EXPECT_FLOAT_EQ(p.velocity.y, c.want_velocity.y);
+        EXPECT_EQ(b.position, p.position);
+        EXPECT_EQ(b.velocity, p.velocity);
     }
 }
 

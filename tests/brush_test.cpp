@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "controls/brush.h"
@@ -9,6 +10,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
+#include "solver/contact.h"
 
 namespace graincove {
 namespace {
@@ -239,15 +241,44 @@ TEST_P(BrushOverlap, PaintingOverAnotherPatch) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BrushOverlap,
     ::testing::Values(OverlapCase{"sand_on_sand_free", el::Sand, 22, el::Sand, true, false},
-                      // Liquids and gases pour into powders; only solid Iron and Stone keep them out.
-                      OverlapCase{"water_on_sand", el::Sand, 22, el::Water, false, true},
+                      // Every site needs room, whatever the two elements and states;
+                      // free placement forces particles in.
+                      OverlapCase{"water_on_sand", el::Sand, 22, el::Water, false, false},
+                      OverlapCase{"water_on_sand_free", el::Sand, 22, el::Water, true, true},
                       OverlapCase{"sand_on_water", el::Water, 22, el::Sand, false, false},
-                      OverlapCase{"oxygen_on_sand", el::Sand, 22, el::Oxygen, false, true},
+                      OverlapCase{"oxygen_on_sand", el::Sand, 22, el::Oxygen, false, false},
+                      OverlapCase{"water_on_oil", el::Oil, 22, el::Water, false, false},
                       OverlapCase{"water_on_iron", el::Iron, 22, el::Water, false, false},
-                      OverlapCase{"water_on_molten_iron", el::Iron, 300, el::Water, false, true},
+                      OverlapCase{"water_on_molten_iron", el::Iron, 300, el::Water, false, false},
+                      OverlapCase{"water_on_molten_iron_free", el::Iron, 300, el::Water, true, true},
                       OverlapCase{"iron_on_oxygen", el::Oxygen, 22, el::Iron, false, false},
                       OverlapCase{"iron_on_oxygen_free", el::Oxygen, 22, el::Iron, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A liquid patch whose particles were pushed apart (as a held brush sees the
+// disc it poured one step earlier): the gaps between them are wider than the
+// same-element gap but narrower than a particle. Painting again must fill
+// none of them, for a liquid, a gas and a powder alike.
+TEST_F(Brush, PaintingAgainPutsNothingIntoGapsTooSmallForAParticle) {
+    for (const Element e : {el::Water, el::Oxygen, el::Sand}) {
+        SCOPED_TRACE(element_name(e));
+        particles.clear();
+        const Vec2 c{640, 300};
+        ASSERT_GT(paint(entry_of(e), c, 26), 10u);
+        for (Particle& p : particles) p.position = c + (p.position - c) * 1.3f;  // spread by 30 %
+        const std::vector<Particle> spread = particles;
+        paint(entry_of(e), c, 26);
+        // Closest approach of a new particle to an old one, in contact distances.
+        float tightest = INFINITY;
+        for (std::size_t i = spread.size(); i < particles.size(); ++i) {
+            for (const Particle& q : spread) {
+                const float d = (particles[i].position - q.position).length();
+                tightest = std::min(tightest, d / contact_distance(particles[i], q));
+            }
+        }
+        EXPECT_GE(tightest, 0.96f - 1e-4f) << particles.size() - spread.size() << " added";
+    }
+}
 
 TEST_F(Brush, FreePlacementKeepsTheSameElementGap) {
     // Molten sand does not anchor solid sand, so the new lattice starts at the
@@ -301,6 +332,28 @@ TEST_F(Brush, TheStoreStopsAtOneMillion) {
     EXPECT_EQ(paint(entry_of(el::Water), {200, 200}, 26), 1u);
     EXPECT_EQ(paint(entry_of(el::Water), {600, 200}, 26), 0u);
     EXPECT_EQ(particles.size(), kMaxParticles);
+}
+
+// The HUD's brush row.
+TEST(BrushRow, NamesWhatTheLeftButtonDoes) {
+    struct Case {
+        PaletteEntry entry;
+        std::uint8_t tool;
+        float radius;
+        std::string row;
+    };
+    const Case cases[] = {
+        {initial_entry(), kToolPlace, 26.0f, "Brush: Water (26)"},
+        {{"Saltwater", 22.0f, el::SaltWater, kNoTool}, kToolPlace, 28.08f, "Brush: Saltwater (28)"},
+        {{"Water Vapor", 120.0f, el::Water, kNoTool}, kToolPlace, 640.0f, "Brush: Water Vapor (640)"},
+        // A tool is named whatever element was chosen before it.
+        {{"Sand", 22.0f, el::Sand, kNoTool}, kToolDrag, 6.0f, "Brush: Drag (6)"},
+        {initial_entry(), kToolHeat, 26.5f, "Brush: Heat (27)"},
+        {initial_entry(), kToolCool, 26.0f, "Brush: Cool (26)"},
+        {initial_entry(), kToolMix, 26.0f, "Brush: Mix (26)"},
+        {initial_entry(), 9, std::nanf(""), "Brush: None (0)"},  // bytes and radii no control can produce
+    };
+    for (const Case& c : cases) EXPECT_EQ(brush_row(c.entry, c.tool, c.radius), c.row);
 }
 
 }  // namespace

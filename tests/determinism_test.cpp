@@ -50,8 +50,8 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0xc4a96c9b60a0a146},
-                                           GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, 60, 0xc89234b66950ed56}),
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, 120, 0xbde3189643952f89},
+                                           GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, 60, 0x10ce5266acb9cd16}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -123,13 +123,28 @@ TEST_F(ElementsTest, PaletteCounts) {
     EXPECT_EQ(first.spawn_temperature, 22.0f);
 }
 
+// What an entry promises is what it pours: "Molten Material" molten,
+// "Vapors" as vapour, "Ice" frozen; and nothing above the 760-degree cap.
+TEST_F(ElementsTest, PaletteEntriesSpawnInTheStateTheirCategoryNames) {
+    const std::pair<int, MatterState> categories[] = {
+        {4, MatterState::Molten}, {13, MatterState::Vapour}, {18, MatterState::Solid}};
+    for (const auto& [category, state] : categories) {
+        for (const PaletteEntry& entry : category_info(category).entries) {
+            EXPECT_EQ(state_for(entry.element, entry.spawn_temperature), state) << entry.label;
+        }
+    }
+    for (int c = 0; c < kCategoryCount; ++c) {
+        for (const PaletteEntry& entry : category_info(c).entries) EXPECT_LE(entry.spawn_temperature, 760.0f) << entry.label;
+    }
+}
+
 TEST_F(ElementsTest, PaletteEntriesNameTheirElements) {
     struct Case { int category; int index; const char* label; Element e; float t; } cases[] = {
         {0, 1, "Saltwater", el::SaltWater, 22},   {6, 0, "Soil", el::Dirt, 22},
         {11, 2, "NH3", el::Ammonia, 22},         {13, 0, "Water Vapor", el::Water, 120},
         {13, 1, "Sulfur Vapor", el::SulfurVapor, 500}, {18, 0, "Water Ice", el::Water, -20},
         {18, 2, "Methane Ice", el::MethaneIce, -190},  {19, 1, "Coal-like Carbon", el::Coal, 22},
-        {17, 8, "Copper", el::Copper, 22},
+        {17, 8, "Copper", el::Copper, 22},       {4, 0, "Lava", el::Lava, 300},
     };
     for (const Case& c : cases) {
         const PaletteEntry& entry = category_info(c.category).entries[static_cast<std::size_t>(c.index)];

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "core/settings.h"
 #include "physics/heat.h"
 #include "simulation/simulation.h"
+#include "solver/body.h"
 #include "solver/grid.h"
 #include "solver/interactions.h"
 #include "solver_test_util.h"
@@ -251,6 +253,55 @@ TEST_F(InteractionsTest, LiquidsAreViscousGasesAreNot) {
             EXPECT_NEAR(pushed, 40.0f, 1e-3f);
         }
     }
+}
+
+TEST_F(InteractionsTest, LightPairsArePushedNoHarderThanTwoWaterParticles) {
+    // Two CO2 particles at rest inside their near-field and pressure reaches,
+    // made lighter and lighter: the relative speed the pushes give grows with
+    // the pair's inverse mass W up to W = 40 (two water particles) and no
+    // further, so the explicit step can follow it; momentum is kept.
+    struct Case {
+        float mass;        // of each particle
+        float relative;    // speed gained, in units of what W = 40 gains
+    };
+    const Case cases[] = {{0.1f, 0.5f}, {0.05f, 1.0f}, {0.02f, 1.0f}, {0.01f, 1.0f}};
+    const Particle gas = at_rest(el::CO2, 0, 0, 22.0f);
+    const float c = contact_distance(gas, gas);
+    auto gained = [&](float mass) {
+        Particle p = gas;
+        p.mass = mass;
+        std::vector<Particle> ps = pair_at(p, p, 1.1f * c);
+        interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
+        EXPECT_NEAR(ps[0].velocity.x * ps[0].mass + ps[1].velocity.x * ps[1].mass, 0.0f, 1e-6f) << mass;
+        return testing::normal_speed(ps[0], ps[1], ctx);
+    };
+    // The same pair as the substep's pass over bodies sees it.
+    auto gained_by_bodies = [&](float mass) {
+        Particle p = gas;
+        p.mass = mass;
+        std::vector<Particle> ps = pair_at(p, p, 1.1f * c);
+        std::vector<Body> bodies;
+        load_bodies(ps, bodies);
+        SpatialGrid grid;
+        interaction_pass(std::span<Body>(bodies), std::span<Particle>(ps), grid, ctx, kScale, 1,
+                         interaction_options(settings()));
+        store_bodies(bodies, ps);
+        return testing::normal_speed(ps[0], ps[1], ctx);
+    };
+    const float reference = gained(0.05f);
+    ASSERT_GT(reference, 0.0f);
+    for (const Case& k : cases) {
+        EXPECT_NEAR(gained(k.mass) / reference, k.relative, 1e-4f) << k.mass;
+        EXPECT_NEAR(gained_by_bodies(k.mass) / reference, k.relative, 1e-4f) << k.mass << " (bodies)";
+    }
+
+    // A light particle against a heavy one: momentum kept as well.
+    Particle heavy = gas;
+    heavy.mass = 0.3f;
+    std::vector<Particle> ps = pair_at(gas, heavy, 1.1f * c);
+    interact_pair(ps, 0, 1, ctx, kScale, interaction_options(settings()));
+    EXPECT_GT(testing::normal_speed(ps[0], ps[1], ctx), 0.0f);
+    EXPECT_NEAR(ps[0].velocity.x * ps[0].mass + ps[1].velocity.x * ps[1].mass, 0.0f, 1e-6f);
 }
 
 }  // namespace

@@ -31,13 +31,22 @@ bool touch(Particle& a, Particle& b) {
 TEST_F(ChemistryTest, PowderAbsorbsWaterAndTheScanGoesOn) {
     Particle sand = make(el::Sand, 10);
     Particle water = make(el::Water, 30);
+    sand.velocity = {0, -10};
     water.velocity = {100, 0};
     EXPECT_FALSE(touch(sand, water));  // wetting alone is not a reaction
     EXPECT_FLOAT_EQ(sand.level_a, 0.22f);
     EXPECT_FLOAT_EQ(sand.temperature, 20.0f);
-    EXPECT_FLOAT_EQ(sand.velocity.x, 12.0f);
     EXPECT_EQ(water.element, el::Water);
     EXPECT_FLOAT_EQ(water.temperature, 30.0f);
+    // A drag between the two: the pair keeps its momentum and loses 12 % of
+    // its relative velocity. (A pull on the grain alone would add momentum at
+    // every contact.)
+    const Vec2 momentum = sand.velocity * sand.mass + water.velocity * water.mass;
+    EXPECT_NEAR(momentum.x, 0.05f * 100, 1e-4f);
+    EXPECT_NEAR(momentum.y, 0.78f * -10, 1e-4f);
+    EXPECT_NEAR((water.velocity - sand.velocity).x, 88.0f, 1e-3f);
+    EXPECT_NEAR((water.velocity - sand.velocity).y, 8.8f, 1e-3f);
+    EXPECT_GT(sand.velocity.x, 0.0f);  // the grain is drawn along with the flow
 
     sand.level_a = 0.9f;
     touch(water, sand);
@@ -53,7 +62,11 @@ TEST_F(ChemistryTest, DryDirtWetsAndTurnsToMudInOneContact) {
     EXPECT_FLOAT_EQ(dirt.level_a, 0.78f);
     // Wetting first moved the grain to 20 degrees; the mud takes the mean with the water.
     EXPECT_FLOAT_EQ(dirt.temperature, 25.0f);
-    EXPECT_FLOAT_EQ(dirt.velocity.x, 0.76f * 12.0f + 24.0f);
+    // Wetting drew the two 12 % of the way to their common velocity first.
+    const float common = 0.05f * 100.0f / (0.78f + 0.05f);
+    const float wet_dirt = 0.12f * common;
+    const float wet_water = 100.0f + 0.12f * (common - 100.0f);
+    EXPECT_FLOAT_EQ(dirt.velocity.x, 0.76f * wet_dirt + 0.24f * wet_water);
     EXPECT_EQ(water.element, el::Water);
     EXPECT_EQ(dirt.reaction_mark, 14);
     EXPECT_EQ(water.reaction_mark, 14);

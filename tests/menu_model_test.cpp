@@ -101,9 +101,9 @@ TEST_F(MenuModel, ItemLabelFollowsSettingsWrittenElsewhere) {
 
 // --- UI scale ---------------------------------------------------------------------
 
-TEST(UiScale, CanvasOverWindowHeightWithinOneToEight) {
+TEST(UiScale, CanvasOverWindowHeightAtLeastOne) {
     struct Case { float canvas_height, screen_height, expected; };
-    for (const Case c : {Case{34560, 720, 8}, Case{720, 360, 1}, Case{1440, 100, 1}, Case{2160, 1080, 2},
+    for (const Case c : {Case{34560, 720, 48}, Case{720, 360, 2}, Case{1440, 100, 14.4f}, Case{2160, 1080, 2},
                          Case{2160, 0, 3}, Case{4320, 2160, 2}, Case{8640, 4000, 2.16f}, Case{2160, 4000, 1}}) {
         EXPECT_FLOAT_EQ(ui_scale(c.canvas_height, c.screen_height), c.expected)
             << c.canvas_height << " / " << c.screen_height;

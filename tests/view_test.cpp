@@ -57,24 +57,24 @@ TEST(Letterbox, BarsAreEvenOnBothSides) {
     }
 }
 
-TEST(UiScale, OneUpTo1440ThenCanvasOverWindowClamped) {
+TEST(UiScale, CanvasOverWindowAtLeastOne) {
     struct Case {
         float canvas_h, screen_h, want;
     };
     const Case cases[] = {
-        {720, 720, 1},     {1440, 100, 1},   // small canvases never scale
+        {720, 720, 1},     {1080, 720, 1.5f}, {1440, 720, 2},   // the interface keeps its on-screen size
         {2160, 720, 3},    {4320, 1080, 4},
-        {34560, 720, 8},   // the cap, not 48
-        {2160, 4000, 1},   // never below 1
-        {2160, 0, 3},      {2160, -5, 3},    {2160, kNaN, 3},  // 720 stands in for an unusable height
-        {kNaN, 720, 1},
+        {34560, 720, 48},  {17280, 720, 24},  {8640, 360, 24},  // no upper limit
+        {360, 720, 1},     {2160, 4000, 1},   // never below 1
+        {2160, 0, 3},      {2160, -5, 3},     {2160, kNaN, 3},  // 720 stands in for an unusable height
+        {kNaN, 720, 1},    {INFINITY, 720, 1},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(ui_scale(c.canvas_h, c.screen_h), c.want) << c.canvas_h << " / " << c.screen_h;
 }
 
 TEST(SimulationArea, CanvasLessTheBottomPanel) {
     EXPECT_EQ(simulation_area(1280, 720, 1), (Rect{0, 0, 1280, 624}));
-    EXPECT_EQ(simulation_area(61440, 34560, 8), (Rect{0, 0, 61440, 34560 - 768}));
+    EXPECT_EQ(simulation_area(61440, 34560, 48), (Rect{0, 0, 61440, 34560 - 4608}));
 }
 
 TEST(SimulationArea, FollowsSettingsAndWindowHeight) {

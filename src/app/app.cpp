@@ -128,7 +128,7 @@ void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional
     const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
     draw_particle_statistics(particle, in.ui_scale);
     draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
-             in.ui_scale);
+             in.ui_scale, brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius));
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------
@@ -265,8 +265,13 @@ void handle_interface(App& app, FrameInput& in) {
         if (in.preset == 0) {
             app.camera_zoom = 1.0f;
         } else {
-            float visible = std::min(ch - bottom_panel_height(current_ui_scale()), 8640.0f);
+            // Zoomed in on the scene, which is centred in the simulation
+            // area: above the palette panel, whose height grows with the UI
+            // scale (4608 units on the 64K canvas in a 720-pixel window).
+            float area_height = ch - bottom_panel_height(current_ui_scale());
+            float visible = std::min(area_height, 8640.0f);
             app.camera_zoom = std::min(max_zoom(cw, ch), std::max(1.0f, ch / visible));
+            app.camera_target.y = area_height * 0.5f;
         }
         apply_world_camera(app);
         in.world_mouse = to_world(app, in.mouse);

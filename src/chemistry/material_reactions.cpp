@@ -51,6 +51,7 @@ namespace {
 using namespace groups;
 
 constexpr float kWetnessPerContact = 0.22f;
+constexpr float kWettingDrag = 0.12f;      ///< share of a wetting pair's relative velocity lost per contact
 constexpr float kMudWetness = 0.78f;
 constexpr float kRadiationReach = 1.2f;    ///< of the radius sum
 constexpr float kPushFuel = 170.0f;        ///< units/s added to a bursting fuel
@@ -79,16 +80,29 @@ void ignite(Particle& p) {
 // Pair handlers
 // =============================================================================
 
+// Moves both velocities the share `k` of the way to the pair's common
+// (mass-weighted) velocity: a drag that keeps the pair's momentum. A pull of
+// one particle alone towards the other's velocity would not: repeated at
+// every contact it lets a wet grain and the drop above it, pushed apart by
+// their near-field, chase each other off the ground.
+void draw_together(Particle& a, Particle& b, float k) {
+    const float total = a.mass + b.mass;
+    if (!(total > 0.0f)) return;
+    const Vec2 common = (a.velocity * a.mass + b.velocity * b.mass) / total;
+    a.velocity += (common - a.velocity) * k;
+    b.velocity += (common - b.velocity) * k;
+}
+
 bool absorb_water(Particle& a, Particle& b) {
     for (auto [grain, liquid] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
         if (grain->state == MatterState::Solid && is_granular(grain->element) && is_aqueous(*liquid)) {
             grain->level_a = clamp01(grain->level_a + kWetnessPerContact);
             grain->temperature = (grain->temperature + liquid->temperature) * 0.5f;
-            grain->velocity = 0.88f * grain->velocity + 0.12f * liquid->velocity;
+            draw_together(*grain, *liquid, kWettingDrag);
             break;
         }
     }
-    return false;  // the liquid is untouched: later rows (the mud rule) may still fire
+    return false;  // not a reaction: later rows (the mud rule) may still fire
 }
 
 bool dirt_to_mud(Particle& a, Particle& b) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/create.h"
 #include "core/settings.h"
@@ -137,16 +139,13 @@ PlaceScratch& scratch() {
 float reject_distance(const Particle& proto, const Particle& q, float same_element_gap, bool free_placement) {
     float reject = q.element == proto.element ? same_element_gap : 0.0f;
     if (free_placement) return reject;
-    float factor = 0.0f;
-    if (is_iron_or_stone_solid(proto)) {
-        factor = 1.02f;
-    } else if (proto.state != MatterState::Solid) {
-        factor = is_iron_or_stone_solid(q) ? 1.02f : 0.0f;
-    } else {
-        factor = is_iron_or_stone_solid(q) ? 1.02f : 0.96f;
-    }
-    if (factor > 0.0f) reject = std::max(reject, factor * contact_distance(proto, q));
-    return reject;
+    // A site needs room: no particle of any element or state within 0.96 of
+    // its contact distance (1.02 where solid Iron or Stone is involved).
+    // Liquids and gases too: let in between particles that the last steps
+    // pushed aside, a brush held still would refill those gaps every step
+    // and pack a disc that the contact passes cannot open out again.
+    const float factor = is_iron_or_stone_solid(proto) || is_iron_or_stone_solid(q) ? 1.02f : 0.96f;
+    return std::max(reject, factor * contact_distance(proto, q));
 }
 
 void place(std::vector<Particle>& particles, const BrushInput& in, float radius) {
@@ -267,6 +266,18 @@ float scaled_brush_radius(float radius, float wheel) {
     const float step = 1.0f + std::min(std::max(std::fabs(wheel), 1.0f) * 0.08f, 0.45f);
     const float scaled = wheel > 0.0f ? radius * step : radius / step;
     return std::clamp(std::isnan(scaled) ? kDefaultBrushRadius : scaled, kMinBrushRadius, kMaxBrushRadius);
+}
+
+std::string brush_row(const PaletteEntry& entry, std::uint8_t tool, float radius) {
+    std::string_view what = entry.label;
+    if (tool != kToolPlace) {
+        what = "None";
+        for (const PaletteEntry& t : category_info(kToolCategory).entries) {
+            if (t.tool == tool) what = t.label;
+        }
+    }
+    const long whole = std::isfinite(radius) ? std::lround(std::clamp(radius, 0.0f, 1e6f)) : 0;
+    return "Brush: " + std::string(what) + " (" + std::to_string(whole) + ")";
 }
 
 void apply_brush(std::vector<Particle>& particles, BondTable& bonds, const BrushInput& input) {

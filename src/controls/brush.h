@@ -5,6 +5,7 @@
 // strengths are per frame at the fixed step of 1/60 s.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "controls/palette.h"
@@ -44,6 +45,12 @@ float scaled_brush_radius(float radius, float wheel);
 /// Placement temperature: the entry's, with the 22-degree default standing
 /// for the current ambient temperature.
 float spawn_temperature(const PaletteEntry& entry);
+
+/// The HUD's brush row, "Brush: <what the left button does> (<radius>)":
+/// the palette entry's label when placing (`tool` 4), else the tool's name;
+/// the radius in whole canvas units, e.g. "Brush: Saltwater (26)" or
+/// "Brush: Heat (41)".
+std::string brush_row(const PaletteEntry& entry, std::uint8_t tool, float radius);
 
 /// Lattice spacing of an element at a temperature: its contact distance with
 /// itself, 1.2 times that for a rigid element while Solid.

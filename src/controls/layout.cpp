@@ -8,11 +8,10 @@
 namespace graincove {
 
 float ui_scale(float canvas_height, float screen_height) {
-    if (!(canvas_height > 1440.0f)) return 1.0f;
     float h = screen_height > 0.0f ? screen_height : 720.0f;
     float k = canvas_height / h;
-    if (std::isnan(k)) return 1.0f;
-    return std::clamp(k, 1.0f, 8.0f);
+    if (!std::isfinite(k)) return 1.0f;
+    return std::max(k, 1.0f);
 }
 
 float current_ui_scale() { return ui_scale(settings().canvas_height, runtime().screen_height); }

@@ -7,8 +7,9 @@
 
 namespace graincove {
 
-/// 1 up to 1440-unit canvases, else canvas height / screen height in [1, 8]
-/// (720 stands in for a non-positive screen height).
+/// Canvas height / screen height, at least 1 (720 stands in for a
+/// non-positive screen height): the interface keeps its on-screen size on
+/// every canvas that is at least as tall as the window.
 float ui_scale(float canvas_height, float screen_height);
 
 /// UI scale for the current settings and window height.

@@ -44,62 +44,100 @@ Color text_on(Color fill) {
     return luminance > 0.55f ? kDarkText : kText;
 }
 
-// Largest font size up to `preferred` at which `text` fits `max_width`.
-std::uint16_t fitting_font_size(std::string_view text, float max_width, float preferred, float smallest) {
-    float size = std::max(smallest, std::floor(preferred));
-    for (int tries = 0; tries < 24 && size > smallest; ++tries) {
-        const float w = platform::measure_text(text, static_cast<std::uint16_t>(size)).width;
-        if (w <= max_width) break;
-        size = std::max(smallest, std::floor(std::min(size - 1.0f, size * max_width / w)));
-    }
-    return static_cast<std::uint16_t>(std::clamp(size, 1.0f, 65535.0f));
+// Vertical extent of a line of label text at a font size: from the top of
+// the tallest glyphs to the bottom of the lowest, whatever the text, so that
+// every label at one size sits on the same line and fits the same box.
+struct LineBox {
+    float ascent;   ///< above the baseline
+    float height;   ///< ascent plus descent
+};
+
+LineBox line_box(std::uint16_t size) {
+    const platform::TextDimensions d = platform::measure_text("(Hgjpqy|)", size);
+    return {d.offset_y, d.height};
 }
 
-// Text centred in `r`: on one line when it fits at a readable size, else
-// broken at the space nearest its middle into two larger lines.
-void draw_centred_label(std::string_view text, const Rect& r, float k, float preferred, Color colour) {
-    const float pad = 3.0f * k;
-    const float max_width = r.w - 2.0f * pad;
-    const float smallest = std::max(6.0f, 7.0f * k);
-    const std::uint16_t size = fitting_font_size(text, max_width, preferred * k, smallest);
+// Gap between the two lines of a broken label, in font sizes.
+constexpr float kLineGap = 0.08f;
 
+// Largest font size up to `preferred` at which every line fits `max_width`
+// and the lines together fit `max_height`; 1 when none does.
+template <std::size_t N>
+std::uint16_t fitting_size(const std::array<std::string_view, N>& lines, float max_width, float max_height,
+                           float preferred) {
+    float size = std::clamp(std::floor(preferred), 1.0f, 65535.0f);
+    for (int tries = 0; tries < 40 && size > 1.0f; ++tries) {
+        const auto s = static_cast<std::uint16_t>(size);
+        float widest = 0.0f;
+        for (std::string_view line : lines) widest = std::max(widest, platform::measure_text(line, s).width);
+        const float height = static_cast<float>(N) * line_box(s).height + static_cast<float>(N - 1) * kLineGap * size;
+        if (widest <= max_width && height <= max_height) break;
+        const float shrink = std::min(widest > 0.0f ? max_width / widest : 1.0f, max_height / height);
+        size = std::max(1.0f, std::floor(std::min(size - 1.0f, size * shrink)));
+    }
+    return static_cast<std::uint16_t>(size);
+}
+
+// The space nearest the middle of `text`, npos when there is none.
+std::size_t middle_space(std::string_view text) {
     const std::size_t middle = text.size() / 2;
     const std::size_t before = text.rfind(' ', middle);
     const std::size_t after = text.find(' ', middle);
-    std::size_t split = std::string_view::npos;
     if (before != std::string_view::npos && after != std::string_view::npos) {
-        split = (middle - before <= after - middle) ? before : after;
-    } else {
-        split = before != std::string_view::npos ? before : after;
+        return (middle - before <= after - middle) ? before : after;
     }
-    if (static_cast<float>(size) < 0.8f * preferred * k && split != std::string_view::npos) {
-        const std::string_view first = text.substr(0, split);
-        const std::string_view second = text.substr(split + 1);
-        // Cap height is about 0.73 of the font size; two lines and a gap of
-        // 0.35 cap heights must fit inside the button.
-        const float tallest = (r.h - 2.0f * k) / (2.35f * 0.73f);
-        const float two_line_preferred = std::min(preferred * k, tallest);
-        const std::uint16_t two = std::min(fitting_font_size(first, max_width, two_line_preferred, smallest),
-                                           fitting_font_size(second, max_width, two_line_preferred, smallest));
-        if (two > size) {
-            const float cap = platform::measure_text("H", two).offset_y;
-            const float gap = 0.35f * cap;
-            const float baseline = r.y + (r.h - (2.0f * cap + gap)) / 2.0f + cap;
-            const float w1 = platform::measure_text(first, two).width;
-            const float w2 = platform::measure_text(second, two).width;
-            platform::draw_text(first, r.x + (r.w - w1) / 2.0f, baseline, two, colour);
-            platform::draw_text(second, r.x + (r.w - w2) / 2.0f, baseline + cap + gap, two, colour);
-            return;
+    return before != std::string_view::npos ? before : after;
+}
+
+}  // namespace
+
+LabelLayout layout_label(std::string_view text, const Rect& r, float k, float preferred) {
+    const float margin = 3.0f * k;
+    const float max_width = r.w - 2.0f * margin;
+    const float max_height = r.h - 2.0f * margin;
+    const float wanted = preferred * k;
+    LabelLayout layout;
+    std::array<std::string_view, 2> two{};
+    std::uint16_t size = fitting_size(std::array{text}, max_width, max_height, wanted);
+    const std::size_t split = middle_space(text);
+    if (split != std::string_view::npos && static_cast<float>(size) < 0.8f * wanted) {
+        two = {text.substr(0, split), text.substr(split + 1)};
+        const std::uint16_t broken = fitting_size(two, max_width, max_height, wanted);
+        if (broken > size) {
+            size = broken;
+            layout.count = 2;
         }
     }
+    if (layout.count == 0) {
+        layout.count = 1;
+        two[0] = text;
+    }
+    const LineBox box = line_box(size);
+    const float pitch = box.height + kLineGap * static_cast<float>(size);
+    const float between = static_cast<float>(layout.count - 1) * pitch;  // first to last baseline
+    // Centred on the capitals, so that labels with and without descenders
+    // sit alike, then moved as little as needed to keep every glyph inside.
+    const float cap = platform::measure_text("H", size).offset_y;
+    const float highest = r.y + margin + box.ascent;
+    const float lowest = r.y + r.h - margin - (box.height - box.ascent) - between;
+    float baseline = std::clamp(r.y + (r.h - between - cap) / 2.0f + cap, highest, std::max(highest, lowest));
+    for (int i = 0; i < layout.count; ++i) {
+        const std::string_view line = two[static_cast<std::size_t>(i)];
+        const float width = platform::measure_text(line, size).width;
+        layout.lines[static_cast<std::size_t>(i)] = {line, r.x + (r.w - width) / 2.0f, baseline, size};
+        baseline += pitch;
+    }
+    return layout;
+}
 
-    const platform::TextDimensions d = platform::measure_text(text, size);
-    // Centre on the cap height of a reference string, so labels with and
-    // without descenders sit on one line.
-    const platform::TextDimensions ref = platform::measure_text("H", size);
-    const float x = r.x + (r.w - d.width) / 2.0f;
-    const float baseline = r.y + (r.h + ref.offset_y) / 2.0f;
-    platform::draw_text(text, x, baseline, size, colour);
+namespace {
+
+void draw_centred_label(std::string_view text, const Rect& r, float k, float preferred, Color colour) {
+    const LabelLayout layout = layout_label(text, r, k, preferred);
+    for (int i = 0; i < layout.count; ++i) {
+        const LabelLine& line = layout.lines[static_cast<std::size_t>(i)];
+        platform::draw_text(line.text, line.x, line.baseline, line.size, colour);
+    }
 }
 
 struct ButtonLook {

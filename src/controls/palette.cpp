@@ -17,7 +17,9 @@ constexpr std::array kWaterSolutions{E("Water", el::Water), E("Saltwater", el::S
 constexpr std::array kAcids{E("Carbonic Acid", el::CarbonicAcid), E("Sulfuric Acid", el::SulfuricAcid)};
 constexpr std::array kBases{E("Ammonia", el::Ammonia), E("Alkaline Water", el::AlkalineWater)};
 constexpr std::array kOrganicLiquids{E("Hydrocarbons", el::Hydrocarbons), E("Amino Acid Solution", el::AminoAcidSolution)};
-constexpr std::array kMoltenMaterial{E("Lava", el::Lava)};
+// Molten: above Lava's melting point (175) and below the 82 % of its
+// melting-to-boiling span where a particle starts heating itself to boiling.
+constexpr std::array kMoltenMaterial{E("Lava", el::Lava, 300.0f)};
 constexpr std::array kSediment{E("Sand", el::Sand), E("Silt", el::Silt), E("Gravel", el::Gravel)};
 constexpr std::array kSoil{E("Soil", el::Dirt), E("Mud", el::Mud), E("Organic Mush", el::OrganicMush)};
 constexpr std::array kMineralPowder{E("Clay", el::Clay), E("Silica Dust", el::SilicaDust), E("Iron Oxide", el::IronOxide)};

@@ -27,6 +27,9 @@ namespace border_detail {
 
 // Granular Solid grains lose this share of their tangential speed at a wall.
 inline constexpr float kWallFriction = 0.76f;
+// Above this temperature a solid pushes outwards like the fluids (thermal
+// expansion) and no longer bounces.
+inline constexpr float kHotThreshold = 50.0f;
 
 /// Moves `x` into [lo, hi] by whole periods. A far-off value jumps to the
 /// right period at once (exact fmod in double), so no loop runs long.
@@ -51,9 +54,18 @@ void wall_fast_particle(P& p, const Rect& world, float f) {
     }
 }
 
+// Only cold solids bounce. Liquids, gases and hot solids repel their
+// neighbours softly out to their pressure reach; bouncing off the wall as
+// well, a column of them resting on the floor rebounds every substep and
+// never settles (the pair passes treat their contacts the same way).
+template <class P>
+bool bounces_off_walls(const P& p) {
+    return p.state == MatterState::Solid && !(p.temperature > kHotThreshold);
+}
+
 template <class P>
 void wall(P& p, const Rect& world, bool bounce) {
-    const float f = bounce ? -1.0f : 0.0f;
+    const float f = bounce && bounces_off_walls(p) ? -1.0f : 0.0f;
     const float r = p.radius;
     const bool friction = p.state == MatterState::Solid && traits(p.element).granular;
     bool hit = false;
@@ -85,8 +97,9 @@ void wall(P& p, const Rect& world, bool bounce) {
 }  // namespace border_detail
 
 /// Border operation on one particle (a whole record or a body): Void does
-/// nothing, Wraparound wraps, Wall clamps (reflecting with `bounce`).
-/// Non-finite positions are left alone.
+/// nothing, Wraparound wraps, Wall clamps, reflecting with `bounce` (perfect
+/// elasticity) only Solid particles at 50 degrees or below and the fast
+/// particles. Non-finite positions are left alone.
 template <class P>
 void apply_border(P& p, const Rect& world, std::uint32_t mode, bool bounce) {
     if (mode == kBorderWrap) {

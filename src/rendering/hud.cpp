@@ -159,7 +159,8 @@ StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, 3>
     return layout;
 }
 
-HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, float k) {
+HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k) {
+    rows = rows.first(std::min(rows.size(), kMaxHudRows));
     const float p = 10.0f * k;
     const float gap = 4.0f * k;
     float widest = 0.0f;
@@ -170,10 +171,11 @@ HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, fl
     }
     HudLayout layout;
     const float width = 2.0f * p + widest;
-    layout.panel = {canvas_width - width - 12.0f * k, 44.0f * k, width, 14.0f * k + heights + 4.0f * gap};
-    float baseline = layout.panel.y + 7.0f * k + rows[0].height;
+    const float gaps = rows.empty() ? 0.0f : static_cast<float>(rows.size() - 1) * gap;
+    layout.panel = {canvas_width - width - 12.0f * k, 44.0f * k, width, 14.0f * k + heights + gaps};
+    float baseline = layout.panel.y + 7.0f * k;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) baseline += gap + rows[i].height;
+        baseline += (i > 0 ? gap : 0.0f) + rows[i].height;
         layout.rows[i] = {layout.panel.x + p, baseline};
     }
     return layout;
@@ -221,13 +223,18 @@ void draw_particle_statistics(const Particle* hovered, float k) {
     }
 }
 
-void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k) {
+void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
+              std::string_view brush) {
     const std::uint16_t size = ui_font_size(20.0f, k);
-    const std::array<std::string, 5> rows =
+    const std::array<std::string, 5> hud =
         hud_rows(particle_count, platform::get_fps(), sim_ms, hovered_element, render_mode);
-    std::array<TextSize, 5> sizes;
-    for (std::size_t i = 0; i < rows.size(); ++i) sizes[i] = measure(rows[i], size);
-    const HudLayout layout = layout_hud(sizes, settings().canvas_width, k);
+    std::array<std::string, kMaxHudRows> rows;
+    std::copy(hud.begin(), hud.end(), rows.begin());
+    const std::size_t count = brush.empty() ? hud.size() : hud.size() + 1;
+    if (!brush.empty()) rows[hud.size()] = brush;
+    std::array<TextSize, kMaxHudRows> sizes;
+    for (std::size_t i = 0; i < count; ++i) sizes[i] = measure(rows[i], size);
+    const HudLayout layout = layout_hud(std::span(sizes).first(count), settings().canvas_width, k);
 
     const Rect& panel = layout.panel;
     platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, {0.03f, 0.035f, 0.045f, 0.72f});
@@ -237,7 +244,7 @@ void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element,
         hovered_element < kElementCount
             ? to_color(element_colour(hovered_element, state_for(hovered_element, settings().ambient_temperature)))
             : kNoneColour;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, size,
                             i == 4 ? element_row_colour : rgb255(235, 240, 246));
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/particle.h"
 #include "core/rect.h"
@@ -60,15 +61,19 @@ struct StatisticsLayout {
     std::array<Vec2, 3> rows{};   ///< x and baseline of each row
 };
 
+/// The HUD's five rows and, in the interactive program, the brush row.
+inline constexpr std::size_t kMaxHudRows = 6;
+
 struct HudLayout {
     Rect panel;
-    std::array<Vec2, 5> rows{};   ///< x and baseline of each row
+    std::array<Vec2, kMaxHudRows> rows{};   ///< x and baseline of each row (as many as were laid out)
 };
 
 /// Panel in the top-left corner at UI scale `k`.
 StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, 3>& rows, float k);
-/// Panel in the top-right corner of a canvas `canvas_width` wide at UI scale `k`.
-HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, float k);
+/// Panel in the top-right corner of a canvas `canvas_width` wide at UI scale
+/// `k`, for up to six rows (more are ignored).
+HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k);
 
 // =============================================================================
 // Drawing (needs the window; UI camera current)
@@ -77,7 +82,10 @@ HudLayout layout_hud(const std::array<TextSize, 5>& rows, float canvas_width, fl
 /// The "Particle Statistics" panel at UI scale `k`; drawn also when nothing
 /// is hovered.
 void draw_particle_statistics(const Particle* hovered, float k);
-/// The HUD at UI scale `k`; `hovered_element` 90 when none.
-void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k);
+/// The HUD at UI scale `k`; `hovered_element` 90 when none. A non-empty
+/// `brush` (the interactive program's "Brush: ..." row) is drawn as a sixth
+/// row.
+void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
+              std::string_view brush = {});
 
 }  // namespace graincove

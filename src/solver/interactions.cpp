@@ -24,6 +24,19 @@ constexpr float kHotThreshold = 50.0f;
 // relative normal speed. Without it the soft near-field and pressure forces
 // pass energy back and forth for ever and a poured liquid never comes to rest.
 constexpr float kLiquidViscosity = 20.0f;
+// Largest pair inverse mass (w_a + w_b) whose near-field and pressure push
+// the explicit step can follow. Near contact a pair's relative acceleration
+// grows by about W x strength x 0.73 / C per unit of compression: 360 x
+// 0.73 / 8.3 = 32 per unit for two Molten particles of radius 4. With six
+// neighbours the fastest mode of a packed fluid is roughly 2.5 times the pair's
+// frequency, and one substep of 1/60 s follows it only below 2 / dt = 120
+// per second, i.e. while W stays below about 70. Two water particles have
+// W = 40; two gas particles (mass 0.01 and less) have 200, and their pushes
+// overshoot more at every step until a boxful of gas races about at 2000
+// units/s and heats itself through impact stress. Lighter pairs are pushed
+// as hard as a pair of W = 40, with both impulses scaled alike so momentum
+// is kept.
+constexpr float kSoftPushInverseMass = 40.0f;
 
 // =============================================================================
 // Strength tables
@@ -304,6 +317,7 @@ template <class P>
     } else {
         // 7. Fluids and mixed pairs.
         const Strengths strengths = pair_strengths(a, b);
+        const float light = w > kSoftPushInverseMass ? kSoftPushInverseMass / w : 1.0f;
         if (r < contact) {
             const float overlap = contact - r;
             const Shares shares = correction_shares(a, b, -n, w_a, w_b, ctx);
@@ -317,13 +331,13 @@ template <class P>
         }
         const float near_r = near_field_reach(a, b, contact);
         if (r < near_r) {
-            const float f = scale * strengths.near_field * near_field_profile(r, near_r);
+            const float f = scale * strengths.near_field * near_field_profile(r, near_r) * light;
             a.velocity -= n * (w_a * f);
             b.velocity += n * (w_b * f);
         }
         if (r < pressure_reach_of_pair()) {
             const float q = clamped((pressure_r - r) / pressure_r, 0.0f, 1.0f);
-            const float push = scale * strengths.pressure * q;
+            const float push = scale * strengths.pressure * q * light;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
         }

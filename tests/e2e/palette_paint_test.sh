@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Choose "Granular" -> "Sediment" -> "Sand" in the palette, pour it with a
-# left drag, erase it with a right drag; a drag that starts on the palette
-# paints nothing.
+# Choose "Granular" -> "Sediment" -> "Sand" in the palette (the HUD's brush
+# row names it), pour it with a left drag, erase it with a right drag; a drag
+# that starts on the palette paints nothing.
 source "$(dirname "$0")/controls_common.sh"
 start_app
 
 SAND='#D6AE53'
-AREA='1280x450+0+170'      # simulation area below the statistics panel and the HUD
+AREA='1280x430+0+190'      # simulation area below the statistics panel and the HUD
 
 # Zero gravity keeps the poured sand where it was poured.
 move 60 18; move 113 83; click_at 299 114; move 640 300
@@ -16,6 +16,10 @@ click_at 400 672           # category "Sediment"
 click_at 454 704           # entry "Sand"
 move 640 300
 s="$(shot chosen)"
+# The HUD says what the brush will place, below its other rows.
+hud="$(read_text "$s" 330x170+950+40)"
+echo "HUD: $hud"
+echo "$hud" | grep -Eq "Element: None.*Brush: Sand \(26\)" || fail "HUD does not read Brush: Sand (26): $hud"
 before="$(count_colour "$s" "$AREA" "$SAND")"
 [ "$before" -lt 20 ] || fail "sand-coloured pixels before pouring ($before)"
 

@@ -1,6 +1,7 @@
 // Texts, layouts and hover pick of the interface drawn over the particles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "core/create.h"
@@ -79,10 +80,21 @@ TEST(HudLayout, StatisticsPanelAtDoubleScale) {
 }
 
 TEST(HudLayout, HudPanelHugsTheRightEdge) {
-    const HudLayout l = layout_hud({{{150, 16}, {80, 16}, {90, 16}, {160, 16}, {110, 18}}}, 1280.0f, 2.0f);
+    const std::array<TextSize, 5> rows{{{150, 16}, {80, 16}, {90, 16}, {160, 16}, {110, 18}}};
+    const HudLayout l = layout_hud(rows, 1280.0f, 2.0f);
     EXPECT_EQ(l.panel, (Rect{1056, 88, 200, 142}));  // 1280 - 200 - 24; 28 + 82 + 4 x 8
     const float baselines[] = {118, 142, 166, 190, 216};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(l.rows[i], (Vec2{1076, baselines[i]})) << "row " << i;
+}
+
+TEST(HudLayout, TheBrushRowGoesBelowTheOthers) {
+    // The five rows keep their places; the sixth, wider, widens the panel to
+    // the left and lengthens it by one gap and its own height.
+    const std::array<TextSize, 6> rows{{{150, 16}, {80, 16}, {90, 16}, {160, 16}, {110, 18}, {190, 17}}};
+    const HudLayout l = layout_hud(rows, 1280.0f, 2.0f);
+    EXPECT_EQ(l.panel, (Rect{1026, 88, 230, 167}));  // 1280 - 230 - 24; 28 + 99 + 5 x 8
+    const float baselines[] = {118, 142, 166, 190, 216, 241};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(l.rows[i], (Vec2{1046, baselines[i]})) << "row " << i;
 }
 
 // =============================================================================

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The left button held still for 3 s with "Water" and the default brush
+# (radius 26): a stream that runs down to the floor, not a packed disc that
+# bursts into a ring filling the box when the button is released.
+source "$(dirname "$0")/controls_common.sh"
+start_app
+
+WATER='#2E7BE1'
+UPPER='1280x90+0+190'      # the upper part of the simulation area, below the panels
+FLOOR='1280x80+0+540'      # the bottom of the simulation area
+
+# Count in the HUD ("Particles: N/1000000"); OCR may read a zero as O.
+particles() {
+    read_text "$1" 330x40+950+40 | tr O 0 | sed -n 's/.*Particles: *\([0-9]*\) *\/.*/\1/p'
+}
+
+move 640 300
+xdotool mousedown 1
+sleep 3
+xdotool mouseup 1
+s="$(shot released)"
+count="$(particles "$s")"
+echo "particles after holding the brush still for 3 s: $count"
+[ -n "$count" ] || fail "no particle count in the HUD"
+# Packed, it was more than 3000; a stream gives a few hundred.
+[ "$count" -lt 1000 ] || fail "the brush packed $count particles"
+
+move 640 400   # off the stream, so that the cursor ring hides nothing
+sleep 4
+s="$(shot settled)"
+upper="$(count_colour "$s" "$UPPER" "$WATER")"
+floor="$(count_colour "$s" "$FLOOR" "$WATER")"
+echo "water pixels 4 s after release: upper area $upper, floor $floor"
+[ "$floor" -gt 2000 ] || fail "the water did not reach the floor ($floor pixels)"
+[ "$upper" -lt 200 ] || fail "water was thrown up into the box ($upper pixels in the upper area)"
+echo "pour: ok"
