@@ -1,10 +1,11 @@
 // One simulation step: nine timed stages over the whole Simulation. The
 // stage bodies live in the files that own them; this file fixes their order.
 //
-// Every pass over the particle array is memory bound (a 256-byte record per
-// particle), so passes that can share a walk do: the bookkeeping scan also
-// finds the rigid solids, the decay scan counts photons and bonds, and each
-// border pass tallies what the post stage must remove.
+// Every pass over the particle array is memory bound (a 128-byte record per
+// particle; the substeps walk 64-byte bodies instead), so passes that can
+// share a walk do: the bookkeeping scan also finds the rigid solids, the
+// decay scan counts photons and bonds, and each border pass tallies what the
+// post stage must remove.
 #include "simulation/step.h"
 
 #include <algorithm>

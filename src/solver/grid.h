@@ -63,6 +63,11 @@ inline constexpr std::uint8_t kSweepFarReaching = 4;
 /// Marked for removal: takes part in no interaction.
 inline constexpr std::uint8_t kSweepExpired = 8;
 
+/// Whether a particle (or its body) earns kSweepFarReaching.
+template <class P>
+bool far_reaching(const P& p) {
+    return p.state == MatterState::Vapour || p.temperature > 50.0f;
+}
 
 /// The sweep record of a particle (or its body) as it is now.
 template <class P>
@@ -72,7 +77,7 @@ SweepRecord make_sweep_record(const P& p) {
     std::uint8_t flags = 0;
     if (t.fast || vapour) flags |= kSweepPassesThrough;
     if (t.rigid && p.state == MatterState::Solid) flags |= kSweepRigidSolid;
-    if (vapour || p.temperature > 50.0f) flags |= kSweepFarReaching;
+    if (far_reaching(p)) flags |= kSweepFarReaching;
     if (p.expired) flags |= kSweepExpired;
     float scaled;
     if constexpr (std::is_same_v<P, Body>) {

@@ -356,8 +356,8 @@ public:
             case Refresh::Whole: rec = make_sweep_record(p); break;
             case Refresh::Motion: rec.position = p.position; [[fallthrough]];
             case Refresh::Heat: {
-                const bool far = p.state == MatterState::Vapour || p.temperature > 50.0f;
-                rec.flags = static_cast<std::uint8_t>((rec.flags & ~kSweepFarReaching) | (far ? kSweepFarReaching : 0));
+                rec.flags = static_cast<std::uint8_t>((rec.flags & ~kSweepFarReaching) |
+                                                      (far_reaching(p) ? kSweepFarReaching : 0));
                 break;
             }
             case Refresh::Position: rec.position = p.position; break;
