@@ -1,5 +1,7 @@
 #include "core/bond_table.h"
 
+#include <algorithm>
+
 namespace graincove {
 
 const BondSlots BondTable::kEmptySlots{};
@@ -46,6 +48,10 @@ void BondTable::reset() {
 void BondTable::reserve(std::size_t count) {
     slots_.reserve(count);
     free_.reserve(count);
+}
+
+void BondTable::make_room(std::size_t count) {
+    if (count > slots_.capacity()) reserve(std::max(count, 2 * slots_.capacity()));
 }
 
 }  // namespace graincove

@@ -46,6 +46,9 @@ public:
     void reset();
     /// Room for `count` entries without reallocating.
     void reserve(std::size_t count);
+    /// Room for `count` entries, growing at least twofold when it grows, so
+    /// that a scene whose solids keep bonding reallocates rarely.
+    void make_room(std::size_t count);
 
 private:
     static const BondSlots kEmptySlots;

@@ -60,6 +60,7 @@ private:
 struct SceneScan {
     bool has_rigid_solid = false;
     bool has_unbonded_rigid_solid = false;
+    std::size_t rigid_solids = 0;
 };
 
 // The counts of step 1 and the bookkeeping of "prep" in one pass. With
@@ -76,6 +77,7 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
         if (clear_particle_gravity) p.particle_gravity_accel = {};
         if (p.state == MatterState::Solid && traits(p.element).rigid) {
             scan.has_rigid_solid = true;
+            ++scan.rigid_solids;
             if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
         }
     }
@@ -239,6 +241,9 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     const SimSettings& s = settings();
     const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt));
     const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid);
+    // Entries are handed out while pairs are swept; room for every rigid
+    // solid up front keeps those sweeps from reallocating, step after step.
+    sim.bonds.make_room(scan.rigid_solids);
     prep_stage(sim, params, scan);
     clock.lap(kStagePrep);
     const bool bonds = reactions_stage(sim, params);
