@@ -92,6 +92,14 @@ protected:
         for (const Particle& p : sim.particles) e += 0.5 * p.mass * p.velocity.length_squared();
         return e;
     }
+    // Left alone for 12 s, the box stays below 0.5 of kinetic energy per
+    // particle over the next 3 s.
+    void expect_rest(const char* what) {
+        run(12.0f);
+        const double most = liveliest(3.0f);
+        EXPECT_LT(most, 0.5);
+        std::printf("%s: %zu particles, kinetic energy per particle at most %.3f\n", what, sim.count(), most);
+    }
     // Largest kinetic energy per particle over `seconds` of steps.
     double liveliest(float seconds) {
         double most = 0.0;
@@ -111,10 +119,7 @@ TEST_F(ClosedBox, WaterPouredOnLooseSoilComesToRest) {
     for (int row = 0; row < 3; ++row) stroke("Soil", el::Dirt, 330.0f - 30.0f * row, 160, 480);
     run(2.0f);
     for (int row = 0; row < 2; ++row) stroke("Water", el::Water, 100.0f + 30.0f * row, 200, 440);
-    run(12.0f);
-    const double most = liveliest(3.0f);
-    EXPECT_LT(most, 0.5);
-    std::printf("water on soil: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+    expect_rest("water on soil");
 }
 
 TEST_F(ClosedBox, ASandPileComesToRest) {
@@ -130,10 +135,7 @@ TEST_F(ClosedBox, ASandPileComesToRest) {
         apply_brush(sim.particles, sim.bonds, brush);
         run(2.0f * kDt);
     }
-    run(12.0f);
-    const double most = liveliest(3.0f);
-    EXPECT_LT(most, 0.5);
-    std::printf("sand pile: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+    expect_rest("sand pile");
 }
 
 TEST_F(ClosedBox, AnIronBlockInWaterComesToRest) {
@@ -146,10 +148,7 @@ TEST_F(ClosedBox, AnIronBlockInWaterComesToRest) {
     brush.radius = 30.0f;
     brush.left_down = true;
     apply_brush(sim.particles, sim.bonds, brush);
-    run(12.0f);
-    const double most = liveliest(3.0f);
-    EXPECT_LT(most, 0.5);
-    std::printf("iron in water: %zu particles, kinetic energy per particle at most %.3f\n", sim.count(), most);
+    expect_rest("iron in water");
 }
 
 // A gas never rests: at room temperature it is far above its boiling point

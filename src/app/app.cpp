@@ -84,6 +84,11 @@ Camera2D ui_camera() {
     return camera;
 }
 
+void show_whole_canvas(App& app) {
+    app.camera_target = {settings().canvas_width * 0.5f, settings().canvas_height * 0.5f};
+    app.camera_zoom = 1.0f;
+}
+
 // =============================================================================
 // [SECTION] Calls into other modules
 // =============================================================================
@@ -149,6 +154,7 @@ bool call_benchmark(App& app, int argc, char** argv) {
 // =============================================================================
 
 void apply_world_camera(App& app) { set_camera(world_camera(app.camera_target, app.camera_zoom)); }
+
 
 Vec2 to_world(const App& app, Vec2 screen) {
     return screen_to_world(world_camera(app.camera_target, app.camera_zoom), screen);
@@ -249,8 +255,7 @@ void handle_interface(App& app, FrameInput& in) {
     if (in.preset < 0 && canvas_changed) {
         // A new resolution: the old target would leave the new canvas off
         // centre (or out of view); show all of it.
-        app.camera_target = {settings().canvas_width * 0.5f, settings().canvas_height * 0.5f};
-        app.camera_zoom = 1.0f;
+        show_whole_canvas(app);
         apply_world_camera(app);
         in.world_mouse = to_world(app, in.mouse);
         app.last_mouse_world = in.world_mouse;
@@ -261,10 +266,8 @@ void handle_interface(App& app, FrameInput& in) {
         app.step_accumulator = 0.0f;
         const SimSettings& s = settings();
         float cw = s.canvas_width, ch = s.canvas_height;
-        app.camera_target = {cw * 0.5f, ch * 0.5f};
-        if (in.preset == 0) {
-            app.camera_zoom = 1.0f;
-        } else {
+        show_whole_canvas(app);
+        if (in.preset != 0) {
             // Zoomed in on the scene, which is centred in the simulation
             // area: above the palette panel, whose height grows with the UI
             // scale (4608 units on the 64K canvas in a 720-pixel window).

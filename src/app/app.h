@@ -51,6 +51,9 @@ struct App {
     void frame();
 };
 
+/// The whole canvas in view at zoom 1, as after a resolution choice.
+void show_whole_canvas(App& app);
+
 /// Values of one frame shared by the frame's stages.
 struct FrameInput {
     float frame_time = 0.0f;

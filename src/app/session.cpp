@@ -77,12 +77,6 @@ void end_click_undo(App& app, const ClickUndo& before) {
 
 namespace {
 
-// The whole new canvas in view, as after a resolution choice.
-void show_whole_canvas(App& app) {
-    app.camera_target = {settings().canvas_width * 0.5f, settings().canvas_height * 0.5f};
-    app.camera_zoom = 1.0f;
-}
-
 // The frame's pointer values after the view or the canvas changed under
 // them: no drag from the old view to the new one.
 void refresh_pointer(App& app, FrameInput& in) {
@@ -93,6 +87,15 @@ void refresh_pointer(App& app, FrameInput& in) {
     in.world_drag = {};
 }
 
+// "Saved <file>", or why it could not be.
+void report_save(App& app, const std::string& name, const std::string& error) {
+    if (error.empty()) {
+        show_notice(app, "Saved " + name);
+    } else {
+        show_notice(app, "Cannot save " + name + ": " + error, true);
+    }
+}
+
 }  // namespace
 
 void save_scene(App& app) {
@@ -100,12 +103,7 @@ void save_scene(App& app) {
     const SceneSection view = encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom});
     const std::vector<std::uint8_t> file =
         encode_scene_file(app.simulation, current_scene_globals(app.simulation), std::span(&view, 1));
-    const std::string error = write_file_replacing(name, file);
-    if (error.empty()) {
-        show_notice(app, "Saved " + name);
-    } else {
-        show_notice(app, "Cannot save " + name + ": " + error, true);
-    }
+    report_save(app, name, write_file_replacing(name, file));
 }
 
 bool load_scene(App& app, const std::string& path, bool undoable) {
@@ -160,12 +158,7 @@ void save_screenshot(App& app) {
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     const std::string name = timestamped_file_name(std::time(nullptr), ".png");
     const std::vector<std::uint8_t> png = encode_png(image);
-    const std::string error = png.empty() ? "the window has no pixels to save" : write_file_replacing(name, png);
-    if (error.empty()) {
-        show_notice(app, "Saved " + name);
-    } else {
-        show_notice(app, "Cannot save " + name + ": " + error, true);
-    }
+    report_save(app, name, png.empty() ? "the window has no pixels to save" : write_file_replacing(name, png));
 }
 
 // =============================================================================

@@ -103,3 +103,10 @@ read_text() {
         -threshold 55% "$WORK/ocr.png"
     tesseract "$WORK/ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
 }
+
+# The count of the HUD's "Particles: N/1000000" in a screenshot, or nothing;
+# OCR may read a zero as the letter O.
+hud_particles() {
+    read_text "$1" 860x120+420+30 | tr O 0 | grep -oE 'Particles: *[0-9]+ */ *1000000' | grep -oE '[0-9]+' |
+        head -n 1 || true
+}

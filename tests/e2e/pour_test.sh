@@ -9,17 +9,12 @@ WATER='#2E7BE1'
 UPPER='1280x90+0+190'      # the upper part of the simulation area, below the panels
 FLOOR='1280x80+0+540'      # the bottom of the simulation area
 
-# Count in the HUD ("Particles: N/1000000"); OCR may read a zero as O.
-particles() {
-    read_text "$1" 330x40+950+40 | tr O 0 | sed -n 's/.*Particles: *\([0-9]*\) *\/.*/\1/p'
-}
-
 move 640 300
 xdotool mousedown 1
 sleep 3
 xdotool mouseup 1
 s="$(shot released)"
-count="$(particles "$s")"
+count="$(hud_particles "$s")"
 echo "particles after holding the brush still for 3 s: $count"
 [ -n "$count" ] || fail "no particle count in the HUD"
 # Packed, it was more than 3000; a stream gives a few hundred.

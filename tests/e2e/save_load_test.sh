@@ -9,9 +9,6 @@ INFO="$(readlink -f "$2")"
 cd "$WORK"   # the saves land here
 start_app
 
-hud_particles() {
-    read_text "$1" 860x120+420+30 | grep -oE 'Particles: ?[0-9]+ ?/ ?1000000' | grep -oE '[0-9]+' | head -n 1 || true
-}
 NOTICE='700x60+290+560'    # above the palette, centred
 
 drag_row 1 500 700 300     # "Water", the first selection

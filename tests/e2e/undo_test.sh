@@ -8,24 +8,22 @@ start_app
 # The HUD's particle count once it reads $1 (tried a few times: a slow
 # software renderer may be a frame or two behind).
 expect_particles() {
-    local want="$1" what="$2" text="" got=""
+    local want="$1" what="$2" got=""
     for attempt in 1 2 3 4 5; do
         sleep 0.3
-        text="$(read_text "$(shot "$what$attempt")" 860x120+420+30)"
-        got="$(echo "$text" | grep -oE 'Particles: ?[0-9]+ ?/ ?1000000' | grep -oE '[0-9]+' | head -n 1 || true)"
+        got="$(hud_particles "$(shot "$what$attempt")")"
         [ "$got" = "$want" ] && break
     done
     echo "$what: Particles: ${got:-?}/1000000"
-    [ "$got" = "$want" ] || fail "$what: the HUD reads '$text', not Particles: $want/1000000"
+    [ "$got" = "$want" ] || fail "$what: the HUD reads Particles: ${got:-?}/1000000, not $want/1000000"
 }
 
 # Pour "Water" (the first selection) with a left drag.
 drag_row 1 500 700 300
 sleep 0.3
-text="$(read_text "$(shot poured)" 860x120+420+30)"
-poured="$(echo "$text" | grep -oE 'Particles: ?[0-9]+ ?/ ?1000000' | grep -oE '[0-9]+' | head -n 1 || true)"
+poured="$(hud_particles "$(shot poured)")"
 echo "poured: ${poured:-?} particles"
-[ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "pouring gave '$text'"
+[ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "pouring gave ${poured:-no count in the HUD}"
 
 xdotool key ctrl+z
 expect_particles 0 "undo of the pour"
