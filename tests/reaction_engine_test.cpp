@@ -209,6 +209,43 @@ TEST_F(ChemistryTest, ReactionScreenAgreesWithPairMayReact) {
     EXPECT_EQ(std::memcmp(&b, &b0, sizeof(Particle)), 0);
 }
 
+// The interaction pass hands no pair farther apart than the reaction reach
+// to the chemistry unless an element of the pair is marked as reacting
+// beyond it: every other such pair, of any two elements, cold or hot, must
+// come back untouched (while nearer, some of the same pairs react).
+TEST_F(ChemistryTest, PairsBeyondTheReactionReachComeBackUntouched) {
+    const std::uint8_t* beyond = reacts_beyond_reach();
+    const float s = 8.0f;
+    const float d = std::nextafter(pair_reaction_reach() * s, 1e9f);
+    int touched = 0;
+    int touched_within = 0;
+    int marked = 0;
+    for (int ea = 0; ea < kElementCount; ++ea) {
+        marked += beyond[ea] != 0;
+        for (int eb = 0; eb < kElementCount; ++eb) {
+            if (beyond[ea] || beyond[eb]) continue;
+            for (float ta : {22.0f, 900.0f}) {
+                for (float tb : {-30.0f, 2500.0f}) {
+                    Particle a = make(static_cast<Element>(ea), ta);
+                    Particle b = make(static_cast<Element>(eb), tb);
+                    b.position = a.position + Vec2{d, 0.0f};
+                    const Particle a0 = a, b0 = b;
+                    touched += react_gated_pair(a, b, d, s, Vec2{1.0f, 0.0f});
+                    touched += react_pair(a, b, d, s, Vec2{1.0f, 0.0f});
+                    touched += std::memcmp(&a, &a0, sizeof(Particle)) != 0 || std::memcmp(&b, &b0, sizeof(Particle)) != 0;
+                    Particle near_a = a0, near_b = b0;
+                    near_b.position = near_a.position + Vec2{s, 0.0f};
+                    touched_within += react_pair(near_a, near_b, s, s, Vec2{1.0f, 0.0f});
+                }
+            }
+        }
+    }
+    EXPECT_EQ(touched, 0);
+    EXPECT_GT(touched_within, 100);
+    EXPECT_EQ(marked, 3) << "Proton, Neutron and Photon";
+    EXPECT_TRUE(beyond[el::Photon]);
+}
+
 // =============================================================================
 // Row eligibility
 // =============================================================================

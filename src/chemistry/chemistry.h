@@ -29,6 +29,12 @@ bool pair_may_react(const ParticleKind& a, const ParticleKind& b);
 /// `pair_may_react` says for the two particles (it depends on their state
 /// and temperature).
 const std::uint8_t* pair_reaction_screen();
+/// Farthest a pair reacts, in radius sums, unless one of the two is marked
+/// in `reacts_beyond_reach()` (by element: "Proton", "Neutron", "Photon"):
+/// `react_pair` and `react_gated_pair` leave any other pair farther apart
+/// untouched.
+float pair_reaction_reach();
+const std::uint8_t* reacts_beyond_reach();
 
 namespace detail {
 /// One-reactant rows per element (reaction_table.cpp): most elements have

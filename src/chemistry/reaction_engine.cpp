@@ -339,6 +339,17 @@ const std::uint8_t* pair_reaction_screen() {
     return screen.data();
 }
 
+float pair_reaction_reach() { return kReactionReach; }
+
+const std::uint8_t* reacts_beyond_reach() {
+    static const std::array<std::uint8_t, kElementCount> table = [] {
+        std::array<std::uint8_t, kElementCount> t{};
+        for (int e = 0; e < kElementCount; ++e) t[e] = is_radiation(static_cast<Element>(e)) ? 1 : 0;
+        return t;
+    }();
+    return table.data();
+}
+
 bool react_gated_pair(Particle& a, Particle& b, float d, float s, Vec2 n) {
     if (!is_radiation(a.element) && d > kReactionReach * s && !is_radiation(b.element)) return false;
     // A Stardust contact may change the pair; the gate is then asked again.

@@ -37,7 +37,8 @@ BorderOperation border_for(const SimSettings& s, const Rect& world) {
 void apply_border_from_settings(Particle& p, const Rect& world) { apply_border(p, border_for(settings(), world)); }
 
 InteractionOptions interaction_options(const SimSettings& s) {
-    return {bond_setting_multiplier(s.solid_bonds), {pair_reaction_screen(), pair_may_react, react_gated_pair}};
+    return {bond_setting_multiplier(s.solid_bonds),
+            {pair_reaction_screen(), pair_may_react, react_gated_pair, reacts_beyond_reach(), pair_reaction_reach()}};
 }
 
 ChemistryScene chemistry_scene(Simulation& simulation) {

@@ -219,14 +219,20 @@ void damp_liquid_pair(P& a, P& b, Vec2 n, float w_a, float w_b, float scale) {
 // The pair
 // =============================================================================
 
-// Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
-// so that the sweep's loop around the shortcut stays small.
 template <class P>
 bool screened_may_react(const P& a, const P& b, const PairChemistry& chemistry) {
     if (chemistry.screen == nullptr || a.element >= kElementCount || b.element >= kElementCount) return false;
     const std::uint8_t answer = chemistry.screen[a.element * kElementCount + b.element];
     if (answer == PairChemistry::kAlways) return true;
     return answer == PairChemistry::kAsked && chemistry.may_react(kind_of(a), kind_of(b));
+}
+
+// A pair out of the chemistry's reach is not handed over: it would come
+// back untouched.
+template <class P>
+bool within_chemistry_reach(const P& a, const P& b, float r, float sum, const PairChemistry& chemistry) {
+    return chemistry.reacts_beyond_reach == nullptr || !(r > chemistry.reach * sum) ||
+           chemistry.reacts_beyond_reach[a.element] || chemistry.reacts_beyond_reach[b.element];
 }
 
 // Chemistry works on whole particles: a body pair is written back to its
@@ -246,6 +252,8 @@ bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float su
     }
 }
 
+// Steps 3 to 8, for pairs the far-pair shortcut let through; out of line,
+// so that the sweep's loop around the shortcut stays small.
 // `a_record`, `b_record`: the whole particles of a and b (themselves when P
 // is Particle).
 template <class P>
@@ -285,7 +293,7 @@ template <class P>
     const float w_a = inverse_mass_of(a);
     const float w_b = inverse_mass_of(b);
     const bool vapour = is_vapour(a) || is_vapour(b);
-    const bool may_react = screened_may_react(a, b, chemistry);
+    const bool may_react = screened_may_react(a, b, chemistry) && within_chemistry_reach(a, b, r, sum, chemistry);
     // Chemistry may change anything of the pair; short of it only motion,
     // stress and heat change.
     const Refresh changed = may_react ? Refresh::Whole : Refresh::Motion;

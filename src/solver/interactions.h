@@ -42,6 +42,12 @@ struct PairChemistry {
     /// Reactions of a pair that passed `may_react`, at distance `d` (radius
     /// sum `s`, unit normal `n` from a to b); true when the pair was consumed.
     bool (*react)(Particle& a, Particle& b, float d, float s, Vec2 n) = nullptr;
+    /// `react` leaves a pair farther apart than `reach` radius sums alone
+    /// unless one of its elements is marked here (by element): the pass then
+    /// spares such a pair the round trip through the whole records. Without
+    /// the table every pair that may react is handed over.
+    const std::uint8_t* reacts_beyond_reach = nullptr;
+    float reach = 0.0f;
 };
 
 /// What the interaction pass takes from the settings and the chemistry.
