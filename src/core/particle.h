@@ -86,6 +86,10 @@ ParticleKind kind_of(const P& p) {
     return {p.element, p.state, p.temperature};
 }
 
+/// Above this temperature a particle expands: its pair reach grows with the
+/// heat, and a hot solid pushes its neighbours apart and no longer bounces.
+inline constexpr float kExpansionThreshold = 50.0f;
+
 // The predicates below take any particle record with `element` and
 // `state` (whole particles, and the solver's bodies).
 template <class P>

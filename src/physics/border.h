@@ -27,9 +27,6 @@ namespace border_detail {
 
 // Granular Solid grains lose this share of their tangential speed at a wall.
 inline constexpr float kWallFriction = 0.76f;
-// Above this temperature a solid pushes outwards like the fluids (thermal
-// expansion) and no longer bounces.
-inline constexpr float kHotThreshold = 50.0f;
 
 /// Moves `x` into [lo, hi] by whole periods. A far-off value jumps to the
 /// right period at once (exact fmod in double), so no loop runs long.
@@ -60,7 +57,7 @@ void wall_fast_particle(P& p, const Rect& world, float f) {
 // never settles (the pair passes treat their contacts the same way).
 template <class P>
 bool bounces_off_walls(const P& p) {
-    return p.state == MatterState::Solid && !(p.temperature > kHotThreshold);
+    return p.state == MatterState::Solid && !(p.temperature > kExpansionThreshold);
 }
 
 template <class P>

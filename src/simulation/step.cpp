@@ -58,9 +58,9 @@ private:
 };
 
 struct SceneScan {
-    bool has_rigid_solid = false;
-    bool has_unbonded_rigid_solid = false;
     std::size_t rigid_solids = 0;
+    bool has_unbonded_rigid_solid = false;
+    bool has_rigid_solid() const { return rigid_solids != 0; }
 };
 
 // The counts of step 1 and the bookkeeping of "prep" in one pass. With
@@ -75,8 +75,7 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
         if (p.cooldown != 0) --p.cooldown;
         if (p.age != 0xFFFFFFFFu) ++p.age;
         if (clear_particle_gravity) p.particle_gravity_accel = {};
-        if (p.state == MatterState::Solid && traits(p.element).rigid) {
-            scan.has_rigid_solid = true;
+        if (is_rigid_solid(p)) {
             ++scan.rigid_solids;
             if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
         }
@@ -240,7 +239,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     // The one read of the settings: every stage takes what it needs from here.
     const SimSettings& s = settings();
     const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt));
-    const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid);
+    const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid());
     // Entries are handed out while pairs are swept; room for every rigid
     // solid up front keeps those sweeps from reallocating, step after step.
     sim.bonds.make_room(scan.rigid_solids);

@@ -66,7 +66,7 @@ inline constexpr std::uint8_t kSweepExpired = 8;
 /// Whether a particle (or its body) earns kSweepFarReaching.
 template <class P>
 bool far_reaching(const P& p) {
-    return p.state == MatterState::Vapour || p.temperature > 50.0f;
+    return p.state == MatterState::Vapour || p.temperature > kExpansionThreshold;
 }
 
 /// The sweep record of a particle (or its body) as it is now.

@@ -19,7 +19,6 @@ namespace graincove {
 
 namespace {
 
-constexpr float kHotThreshold = 50.0f;
 // Rate (per second) at which two touching liquid particles lose their
 // relative normal speed. Without it the soft near-field and pressure forces
 // pass energy back and forth for ever and a poured liquid never comes to rest.
@@ -308,8 +307,8 @@ template <class P>
 
     if (is_solid(a) && is_solid(b)) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
-        const bool hot_a = !element_is_fast(a.element) && a.temperature > kHotThreshold;
-        const bool hot_b = !element_is_fast(b.element) && b.temperature > kHotThreshold;
+        const bool hot_a = !element_is_fast(a.element) && a.temperature > kExpansionThreshold;
+        const bool hot_b = !element_is_fast(b.element) && b.temperature > kExpansionThreshold;
         // A bounce inside a repulsive field gains the field's energy on every
         // contact: only cold solids, which feel none, collide elastically.
         if (r < contact) normal_impulse(a, b, n, w_a, w_b, (hot_a || hot_b) ? 0.0f : ctx.restitution);
@@ -370,7 +369,7 @@ Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairC
     if (std::isnan(d2)) return Refresh::None;  // a NaN position must not spread to its neighbours
 
     // 2. Cold far pairs: at most heat.
-    if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kHotThreshold && b.temperature <= kHotThreshold) {
+    if (!is_vapour(a) && !is_vapour(b) && a.temperature <= kExpansionThreshold && b.temperature <= kExpansionThreshold) {
         const float far = 3.0f * sum;
         if (d2 > far * far) return Refresh::None;
         if (!element_is_fast(a.element) && !element_is_fast(b.element)) {

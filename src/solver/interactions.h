@@ -23,9 +23,8 @@ float bond_setting_multiplier(std::uint32_t solid_bonds);
 /// then 1 + (T - 50) / 100, at most 5 ("Proton", "Neutron", "Photon": 1).
 template <class P>
 float thermal_expansion(const P& p) {
-    constexpr float kHot = 50.0f;
-    if (element_is_fast(p.element) || !(p.temperature > kHot)) return 1.0f;
-    return clamped(1.0f + (p.temperature - kHot) / 100.0f, 1.0f, 5.0f);
+    if (element_is_fast(p.element) || !(p.temperature > kExpansionThreshold)) return 1.0f;
+    return clamped(1.0f + (p.temperature - kExpansionThreshold) / 100.0f, 1.0f, 5.0f);
 }
 
 /// The chemistry of a touching pair, as the interaction pass hands it over:
