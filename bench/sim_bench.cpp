@@ -4,7 +4,7 @@
 // peak resident memory. This is the binary to profile. The scene and the
 // settings of the flags are those of the windowed benchmark.
 //
-//   graincove_sim_bench [--scene=mixed|dense-iron|dense-water|water-block]
+//   graincove_sim_bench [--scene=mixed|dense-iron|dense-water|water-block|pour]
 //                       [--particles=N] [--steps=N] [--warmup=N] [--gravity]
 //                       [--wrap] [--64k] [--world=WxH] [--row] [--digest]
 //
@@ -13,6 +13,14 @@
 // box is the world unless --world sizes it). --world=WxH makes the world a
 // W x H rectangle at the origin for any scene, instead of the simulation
 // area of the canvas.
+//
+// "pour" is the sandbox as a user fills it: three brushes of 80 units
+// (Sand, Water, Sand) sweep to and fro near the top of the world and pour
+// every step, as the window does while the button is held, until the count
+// is reached (the last discs may overshoot it). Those steps are not timed;
+// warm-up and measured steps follow. The world (unless --world sizes it) is
+// a 16:9 box of 150 square units per particle, which the piles fill to
+// about a third. Pouring is slow by nature: tens of thousands, not millions.
 //
 // --row prints one tab-separated line instead of the text: scene, particles
 // at the end, steps, ms per step, the nine stages' ms per step, peak memory
@@ -29,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,9 +49,11 @@
 
 #include "app/bench_config.h"
 #include "app/bench_run.h"
+#include "controls/brush.h"
 #include "controls/layout.h"
 #include "core/settings.h"
 #include "counting_new.h"
+#include "elements/element.h"
 #include "simulation/digest.h"
 #include "simulation/scenes.h"
 #include "simulation/quality.h"
@@ -80,6 +91,37 @@ bool parse_world(std::string_view text, graincove::Rect& world) {
     const auto fits = [](float v) { return v >= 16.0f && v <= 1.0e7f; };  // NaN fails
     if (w.empty() || h.empty() || *end_w != '\0' || *end_h != '\0' || !fits(fw) || !fits(fh)) return false;
     world = {0.0f, 0.0f, fw, fh};
+    return true;
+}
+
+graincove::Rect pour_world(std::size_t count) {
+    const float area = 150.0f * static_cast<float>(std::max<std::size_t>(count, 1));
+    const float h = std::max(std::round(std::sqrt(area * 9.0f / 16.0f)), 200.0f);
+    return {0.0f, 0.0f, std::round(h * 16.0f / 9.0f), h};
+}
+
+// Pours until the simulation holds `count` particles; false when ten
+// seconds of steps went by without room for one more.
+bool pour_scene(graincove::Simulation& sim, std::size_t count, const graincove::Rect& world) {
+    using namespace graincove;
+    constexpr Element kPoured[3] = {el::Sand, el::Water, el::Sand};
+    std::uint64_t idle = 0;
+    for (std::uint64_t k = 0; sim.particles.size() < count; ++k) {
+        const std::size_t before = sim.particles.size();
+        for (int b = 0; b < 3; ++b) {
+            BrushInput in;
+            const float t = 0.01f * static_cast<float>(k) + 2.1f * static_cast<float>(b);
+            in.pointer = {world.x + world.w * (0.5f + 0.35f * std::sin(t)), world.y + world.h * 0.15f};
+            in.area = world;
+            in.entry = PaletteEntry{element_name(kPoured[b]), 22.0f, kPoured[b]};
+            in.radius = 80.0f;
+            in.left_down = true;
+            apply_brush(sim.particles, sim.bonds, in);
+        }
+        choose_quality_and_step(sim, world, kStepDt);
+        idle = sim.particles.size() > before ? 0 : idle + 1;
+        if (idle >= 600) return false;
+    }
     return true;
 }
 
@@ -135,8 +177,9 @@ int main(int argc, char** argv) {
         }
     }
     const bool water_block = scene == "water-block";
-    if (scene != "mixed" && scene != "dense-iron" && scene != "dense-water" && !water_block) {
-        std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water, water-block)\n", scene.c_str());
+    const bool pour = scene == "pour";
+    if (scene != "mixed" && scene != "dense-iron" && scene != "dense-water" && !water_block && !pour) {
+        std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water, water-block, pour)\n", scene.c_str());
         return 2;
     }
     config.dense_iron = scene == "dense-iron";
@@ -145,13 +188,24 @@ int main(int argc, char** argv) {
     const std::uint64_t warmup = config.warmup;
 
     apply_bench_settings(config);
-    const std::size_t count = bench_particle_count(config);
-    if (!world_given) world = water_block ? water_block_world(count) : current_simulation_area();
+    std::size_t count = bench_particle_count(config);
+    if (!world_given) {
+        world = water_block ? water_block_world(count) : pour ? pour_world(count) : current_simulation_area();
+    }
     std::unique_ptr<Simulation> simulation;
     if (water_block) {
         simulation = std::make_unique<Simulation>(count);
         simulation->world = world;
         build_water_block_scene(simulation->particles, count, world);
+    } else if (pour) {
+        simulation = std::make_unique<Simulation>(count);
+        simulation->world = world;
+        if (!pour_scene(*simulation, count, world)) {
+            std::fprintf(stderr, "the world took no more than %zu poured particles; give a larger --world\n",
+                         simulation->particles.size());
+            return 2;
+        }
+        count = simulation->particles.size();  // per particle-step: what was poured
     } else {
         simulation = build_bench_simulation(config, world);
     }
@@ -188,7 +242,9 @@ int main(int argc, char** argv) {
     const double ns_per_particle_step = ms_per_step * 1.0e6 / static_cast<double>(count);
     if (digest) std::printf("digest %016llx\n", static_cast<unsigned long long>(particle_digest(sim.particles, sim.bonds)));
     if (row) {
-        std::string_view name = water_block ? std::string_view("water block") : bench_scene_name(config);
+        std::string_view name = water_block ? std::string_view("water block")
+                                : pour      ? std::string_view("pour")
+                                            : bench_scene_name(config);
         std::printf("%.*s%s%s\t%zu\t%llu\t%.3f", int(name.size()), name.data(), config.wrap ? " + wrap" : "",
                     config.huge_canvas ? " on 64K" : "", sim.count(), static_cast<unsigned long long>(steps),
                     ms_per_step);

@@ -27,8 +27,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # scene | particles | flags (gravity, wrap, 64k) | measured frames | warm-up
-# "water-block" (a dam break in a box of four times the block's area) exists
-# only headless.
+# "water-block" (a dam break in a box of four times the block's area) and
+# "pour" (three brushes fill a box until the count is reached; the pouring
+# is not timed) exist only headless.
 # On the 720p canvas most of a large mixed scene starts clamped against the
 # walls, piled in a few cells; the 64K canvas holds even 1,000,000 of it
 # unclamped, so its two rows show how the cost grows with the count.
@@ -45,6 +46,7 @@ matrix=(
   "mixed|1000000|64k wrap|3|1"
   "water-block|10000||30|10"
   "water-block|100000||10|5"
+  "pour|20000||30|10"
 )
 
 header=(run scene particles frames ms/frame sim_ms prep reactions fields integrate contacts relax pressure structure
@@ -81,7 +83,7 @@ for entry in "${matrix[@]}"; do
   IFS=$'\t' read -r -a f <"$work/row"
   # shellcheck disable=SC2059
   printf "$row_format" headless "${f[0]}" "${f[1]}" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}" "${f[15]}"
-  [ "$scene" = water-block ] && continue
+  [ "$scene" = water-block ] || [ "$scene" = pour ] && continue
 
   # Windowed: the program's two summary lines, peak memory from time(1).
   status=0
