@@ -12,7 +12,8 @@
 // spacing in the bottom-left corner of a box of four times its area (the
 // box is the world unless --world sizes it). --world=WxH makes the world a
 // W x H rectangle at the origin for any scene, instead of the simulation
-// area of the canvas.
+// area of the canvas. --64k (the 64K canvas) is refused for the two scenes
+// that size their own world.
 //
 // "pour" is the sandbox as a user fills it: three brushes of 80 units
 // (Sand, Water, Sand) sweep to and fro near the top of the world and pour
@@ -180,6 +181,12 @@ int main(int argc, char** argv) {
     const bool pour = scene == "pour";
     if (scene != "mixed" && scene != "dense-iron" && scene != "dense-water" && !water_block && !pour) {
         std::fprintf(stderr, "unknown scene %s (mixed, dense-iron, dense-water, water-block, pour)\n", scene.c_str());
+        return 2;
+    }
+    if ((water_block || pour) && config.huge_canvas) {
+        // These scenes size their own world; a label saying "on 64K" would be wrong.
+        std::fprintf(stderr, "--64k sizes the canvas of mixed, dense-iron and dense-water; %s sizes its own world "
+                             "(use --world=WxH)\n", scene.c_str());
         return 2;
     }
     config.dense_iron = scene == "dense-iron";
