@@ -52,6 +52,7 @@
 #include "app/bench_run.h"
 #include "controls/brush.h"
 #include "controls/layout.h"
+#include "core/det_math.h"
 #include "core/settings.h"
 #include "counting_new.h"
 #include "elements/element.h"
@@ -112,7 +113,7 @@ bool pour_scene(graincove::Simulation& sim, std::size_t count, const graincove::
         for (int b = 0; b < 3; ++b) {
             BrushInput in;
             const float t = 0.01f * static_cast<float>(k) + 2.1f * static_cast<float>(b);
-            in.pointer = {world.x + world.w * (0.5f + 0.35f * std::sin(t)), world.y + world.h * 0.15f};
+            in.pointer = {world.x + world.w * (0.5f + 0.35f * det_sin(t)), world.y + world.h * 0.15f};
             in.area = world;
             in.entry = PaletteEntry{element_name(kPoured[b]), 22.0f, kPoured[b]};
             in.radius = 80.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/create.h"
+#include "core/det_math.h"
 #include "elements/element.h"
 #include "simulation/simulation.h"
 
@@ -43,7 +44,7 @@ inline void build_test_scene(Simulation& sim) {
     for (int i = 0; i < 160; ++i) {
         const float a = 2.3999631f * static_cast<float>(i);
         const float r = 0.8f * std::sqrt(static_cast<float>(i));
-        sim.add(create_particle(el::Salt, 160.0f + r * std::cos(a), 60.0f + r * std::sin(a), 22));
+        sim.add(create_particle(el::Salt, 160.0f + r * det_cos(a), 60.0f + r * det_sin(a), 22));
     }
 }
 

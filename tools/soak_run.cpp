@@ -15,6 +15,7 @@
 #include "controls/palette.h"
 #include "controls/presets.h"
 #include "core/create.h"
+#include "core/det_math.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
@@ -119,8 +120,8 @@ private:
                 const float distance = spread * std::sqrt(static_cast<float>(dice_.uniform()));
                 const Element e = dice_.chance(0.6) ? main : random_element();
                 const float t = one_temperature ? blob_temperature : random_temperature();
-                sim_.add(create_particle(e, centre.x + distance * std::cos(angle),
-                                         centre.y + distance * std::sin(angle), t));
+                sim_.add(create_particle(e, centre.x + distance * det_cos(angle),
+                                         centre.y + distance * det_sin(angle), t));
                 ++added;
             }
         }

@@ -7,6 +7,7 @@
 
 #include "controls/layout.h"
 #include "core/create.h"
+#include "core/det_math.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "elements/element.h"
@@ -92,7 +93,7 @@ void place_spiral(Simulation& sim, std::span<const Element> list, Vec2 centre, f
     for (std::size_t i = 0; i < list.size(); ++i) {
         const float angle = static_cast<float>(i) * kGoldenAngle;
         const float d = distance(static_cast<float>(i));
-        Particle p = create_particle(list[i], centre.x + d * std::cos(angle), centre.y + d * std::sin(angle),
+        Particle p = create_particle(list[i], centre.x + d * det_cos(angle), centre.y + d * det_sin(angle),
                                      temperature);
         p.velocity = {};
         apply_border(p, world, s.border_mode, bounce);

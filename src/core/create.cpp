@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/det_math.h"
 #include "core/random.h"
 #include "core/settings.h"
 
@@ -39,7 +40,7 @@ Particle create_particle(Element e, float x, float y, float temperature) {
     } else if (is_fast_particle(e)) {
         float theta = 2.0f * std::numbers::pi_v<float> * random_uniform();
         float speed = fast_particle_speed(e);
-        p.velocity = {speed * std::cos(theta), speed * std::sin(theta)};
+        p.velocity = det_direction(theta) * speed;
     } else {
         float u1 = random_uniform();
         float u2 = random_uniform();

@@ -1,10 +1,10 @@
 // Decay of the radioactive metals and of neutrons, and photon lifetimes.
-#include <cmath>
 #include <numbers>
 
 #include "physics/decay.h"
 
 #include "core/create.h"
+#include "core/det_math.h"
 #include "core/random.h"
 #include "elements/element.h"
 #include "elements/traits.h"
@@ -23,7 +23,7 @@ constexpr float kPhotonSpeed = 1200.0f;
 
 void emit(std::vector<Particle>& spawn_list, const Particle& source, Element e, float angle, float speed,
           const BorderOperation& border) {
-    const Vec2 dir{std::cos(angle), std::sin(angle)};
+    const Vec2 dir = det_direction(angle);
     const Vec2 at = source.position + dir * (kEmitDistance * source.radius);
     Particle p = create_particle(e, at.x, at.y, kEmitTemperature);
     p.velocity = dir * speed;

@@ -397,22 +397,20 @@ Vec2 sum_pulls(const GravityTree& tree, std::size_t n, Vec2 p) {
     float ay = 0.0f;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    // 1 / s^1.5 = r^3 with r = 1/sqrt(s): the hardware estimate refined by
-    // one Newton step (about 23 bits), four sources at a time.
+    // Four sources at a time, each term computed as the scalar loop below
+    // does it: square root and division are exactly rounded in SSE too, so
+    // the result is the same on every processor (the reciprocal square
+    // root estimate is not).
     const __m128 px = _mm_set1_ps(p.x);
     const __m128 py = _mm_set1_ps(p.y);
     const __m128 soft = _mm_set1_ps(kSoftening);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 three = _mm_set1_ps(3.0f);
     __m128 sx = _mm_setzero_ps();
     __m128 sy = _mm_setzero_ps();
     for (; k + 4 <= n; k += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + k), px);
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + k), py);
         const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), soft);
-        __m128 r = _mm_rsqrt_ps(s);
-        r = _mm_mul_ps(_mm_mul_ps(half, r), _mm_sub_ps(three, _mm_mul_ps(s, _mm_mul_ps(r, r))));
-        const __m128 w = _mm_mul_ps(_mm_loadu_ps(ms + k), _mm_mul_ps(r, _mm_mul_ps(r, r)));
+        const __m128 w = _mm_div_ps(_mm_loadu_ps(ms + k), _mm_mul_ps(s, _mm_sqrt_ps(s)));
         sx = _mm_add_ps(sx, _mm_mul_ps(w, dx));
         sy = _mm_add_ps(sy, _mm_mul_ps(w, dy));
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chemistry/chemistry.h"
+#include "core/det_math.h"
 #include "elements/element.h"
 #include "elements/traits.h"
 #include "physics/blocked_velocity.h"
@@ -48,7 +49,7 @@ inline void integrate_particle(Particle& p, const StepParams& params, BondTable&
     p.state = state_from_traits(t, p.temperature);
     if (params.density_drag) {
         const float d = std::clamp(p.mass / kDragMassUnit, 0.05f, 8.0f);
-        p.velocity *= std::exp(-kDragRate * dt * d);
+        p.velocity *= det_exp(-kDragRate * dt * d);
     }
     if (t.fast) {
         p.position += p.velocity * dt;

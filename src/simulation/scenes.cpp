@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/create.h"
+#include "core/det_math.h"
 #include "core/settings.h"
 #include "elements/element.h"
 #include "simulation/simulation.h"
@@ -68,8 +69,8 @@ void build_dense_water_scene(std::vector<Particle>& particles, std::size_t count
     for (std::size_t i = 0; i < count; ++i) {
         float angle = static_cast<float>(i) * 2.3999631f;
         float distance = std::sqrt(static_cast<float>(i) / static_cast<float>(count)) * 26.0f;
-        float x = world.x + world.w * 0.5f + std::cos(angle) * distance;
-        float y = world.y + world.h * 0.35f + std::sin(angle) * distance;
+        float x = world.x + world.w * 0.5f + det_cos(angle) * distance;
+        float y = world.y + world.h * 0.35f + det_sin(angle) * distance;
         particles.push_back(at_rest(el::Water, x, y));
     }
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "core/det_math.h"
 #include "core/hash.h"
 #include "core/math.h"
 #include "core/particle.h"
@@ -123,7 +124,7 @@ inline Vec2 coincident_direction(std::uint64_t id_a, std::uint64_t id_b) {
     z = (z ^ (z >> 27)) * kMixB;
     const double u = static_cast<double>((z >> 11) ^ (z >> 42)) * 0x1.0p-53;
     const float angle = static_cast<float>(u) * (2.0f * std::numbers::pi_v<float>);
-    const Vec2 n{std::cos(angle), std::sin(angle)};
+    const Vec2 n = det_direction(angle);
     return id_a > id_b ? -n : n;
 }
 
@@ -234,7 +235,7 @@ void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
     const Vec2 dv = b.velocity - a.velocity;
     const Vec2 t = dv - n * dv.dot(n);
     if (!(t.length_squared() > 0.000001f)) return;
-    const float f = (1.0f - std::exp(-8.0f * p)) / w;
+    const float f = (1.0f - det_exp(-8.0f * p)) / w;
     a.velocity += t * (w_a * f);
     b.velocity -= t * (w_b * f);
 }
