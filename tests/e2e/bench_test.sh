@@ -16,6 +16,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX +render -noreset" bash "$0" "$@"
 fi
 
+source "$here/poll.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -85,11 +86,7 @@ done
 [ -n "$window" ] || fail "no window titled graincove"
 sleep 0.5
 python3 "$here/close_window.py" "$window"
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the benchmark did not end after its window was closed"
+poll process_ended "$pid" || fail "the benchmark did not end within ${WAIT_LIMIT} s of its window being closed"
 status=0
 wait "$pid" || status=$?
 pid=""

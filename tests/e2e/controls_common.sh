@@ -4,6 +4,7 @@
 # The window opens at 1280 x 720, where one window pixel is one canvas unit.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 BIN="$1"
 WORK="$(mktemp -d)"
@@ -28,15 +29,15 @@ fail() {
 start_app() {
     "$BIN" "$@" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
-    for _ in $(seq 1 100); do
-        WID="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^graincove$' 2>/dev/null | head -n 1 || true)"
-        [ -n "$WID" ] && break
-        kill -0 "$APP_PID" 2>/dev/null || fail "program exited: $(cat "$WORK/app.log")"
-        sleep 0.1
-    done
-    [ -n "$WID" ] || fail "no graincove window"
+    poll window_appeared || fail "no graincove window after ${WAIT_LIMIT} s"
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
     sleep 1
+}
+
+window_appeared() {
+    WID="$(xdotool search --onlyvisible --pid "$APP_PID" --name '^graincove$' 2>/dev/null | head -n 1 || true)"
+    kill -0 "$APP_PID" 2>/dev/null || fail "program exited: $(cat "$WORK/app.log")"
+    [ -n "$WID" ]
 }
 
 # Ends the program started last, so that another can start.
@@ -110,3 +111,66 @@ hud_particles() {
     read_text "$1" 860x120+420+30 | tr O 0 | grep -oE 'Particles: *[0-9]+ */ *1000000' | grep -oE '[0-9]+' |
         head -n 1 || true
 }
+
+# The readers below take screenshots until the window shows what is
+# expected (the program may be frames behind an action), WAIT_LIMIT seconds
+# at most; each leaves the last screenshot in $s and what it read in $text
+# or $count.
+s=""
+text=""
+count=""
+
+# Whether the text in crop $2 of a new screenshot named $1 matches the
+# extended regular expression $3.
+text_reads() {
+    s="$(shot "$1")"
+    text="$(read_text "$s" "$2")"
+    echo "$text" | grep -Eq -- "$3"
+}
+
+# Waits until crop $2 reads $3 (an extended regular expression).
+expect_text() {
+    local name="$1" crop="$2" pattern="$3"
+    poll text_reads "$name" "$crop" "$pattern" || fail "$name: after ${WAIT_LIMIT} s the text reads '$text', not /$pattern/"
+}
+
+# Whether a new screenshot named $1 has pixels of colour $3 in crop $2 in a
+# number that passes the test "$4 $5" (-gt N, -lt N, -le N).
+colour_count_is() {
+    s="$(shot "$1")"
+    count="$(count_colour "$s" "$2" "$3" "${6:-12%}")"
+    [ "$count" "$4" "$5" ]
+}
+
+# Whether the HUD of a new screenshot named $1 reads Particles: $2.
+hud_reads() {
+    s="$(shot "$1")"
+    count="$(hud_particles "$s")"
+    [ "$count" = "$2" ]
+}
+
+# Waits until the HUD reads Particles: $1/1000000.
+expect_particles() {
+    local want="$1" what="$2"
+    poll hud_reads "$what" "$want" || fail "$what: after ${WAIT_LIMIT} s the HUD reads Particles: ${count:-?}/1000000, not $want/1000000"
+    echo "$what: Particles: $count/1000000"
+}
+
+# Whether two HUD reads, a moment apart, give the same count.
+hud_steady() {
+    local first
+    first="$(hud_particles "$(shot "$1")")"
+    sleep 0.3
+    s="$(shot "$1")"
+    count="$(hud_particles "$s")"
+    [ -n "$count" ] && [ "$count" = "$first" ]
+}
+
+# The HUD's particle count once it holds still (the last frames of a stroke
+# may still be on their way), in $count; fails when it never does.
+settle_particles() {
+    poll hud_steady "$1" || fail "$1: the HUD's particle count did not settle in ${WAIT_LIMIT} s (last read '${count:-}')"
+}
+
+# Whether a file matching the glob $1 exists in the working directory.
+file_exists() { compgen -G "$1" >/dev/null; }

@@ -15,25 +15,21 @@ click_at 482 640           # phase tab "Granular"
 click_at 400 672           # category "Sediment"
 click_at 454 704           # entry "Sand"
 move 640 300
-s="$(shot chosen)"
 # The HUD says what the brush will place, below its other rows.
-hud="$(read_text "$s" 330x170+950+40)"
-echo "HUD: $hud"
-echo "$hud" | grep -Eq "Element: None.*Brush: Sand \(26\)" || fail "HUD does not read Brush: Sand (26): $hud"
+expect_text chosen 330x170+950+40 "Element: None.*Brush: Sand \(26\)"
+echo "HUD: $text"
 before="$(count_colour "$s" "$AREA" "$SAND")"
 [ "$before" -lt 20 ] || fail "sand-coloured pixels before pouring ($before)"
 
 drag_row 1 500 700 300
-s="$(shot poured)"
-poured="$(count_colour "$s" "$AREA" "$SAND")"
+poll colour_count_is poured "$AREA" "$SAND" -gt 1500 || fail "pouring left only $count sand pixels"
+poured="$count"
 echo "sand pixels after pouring: $poured"
-[ "$poured" -gt 1500 ] || fail "pouring left only $poured sand pixels"
 
 for y in 285 300 315; do drag_row 3 460 740 "$y"; done
-s="$(shot erased)"
-erased="$(count_colour "$s" "$AREA" "$SAND")"
+poll colour_count_is erased "$AREA" "$SAND" -lt $((poured / 20)) || fail "erasing left $count of $poured sand pixels"
+erased="$count"
 echo "sand pixels after erasing: $erased"
-[ "$erased" -lt $((poured / 20)) ] || fail "erasing left $erased of $poured sand pixels"
 
 # A press on the palette dragged over the canvas must not paint.
 move 200 700

@@ -13,19 +13,22 @@ move 640 300
 xdotool mousedown 1
 sleep 3
 xdotool mouseup 1
-s="$(shot released)"
-count="$(hud_particles "$s")"
+settle_particles released
 echo "particles after holding the brush still for 3 s: $count"
-[ -n "$count" ] || fail "no particle count in the HUD"
 # Packed, it was more than 3000; a stream gives a few hundred.
 [ "$count" -lt 1000 ] || fail "the brush packed $count particles"
 
+# Whether the water lies on the floor; both areas counted in one screenshot.
+landed() {
+    s="$(shot settled)"
+    upper="$(count_colour "$s" "$UPPER" "$WATER")"
+    floor="$(count_colour "$s" "$FLOOR" "$WATER")"
+    [ "$floor" -gt 2000 ]
+}
 move 640 400   # off the stream, so that the cursor ring hides nothing
 sleep 4
-s="$(shot settled)"
-upper="$(count_colour "$s" "$UPPER" "$WATER")"
-floor="$(count_colour "$s" "$FLOOR" "$WATER")"
-echo "water pixels 4 s after release: upper area $upper, floor $floor"
+poll landed || true
+echo "water pixels 4 s or more after release: upper area $upper, floor $floor"
 [ "$floor" -gt 2000 ] || fail "the water did not reach the floor ($floor pixels)"
 [ "$upper" -lt 200 ] || fail "water was thrown up into the box ($upper pixels in the upper area)"
 echo "pour: ok"

@@ -11,52 +11,57 @@ start_app
 
 NOTICE='700x60+290+560'    # above the palette, centred
 
+# The notice that the frame writing a file shows, read from the file's
+# appearance on. It lasts two seconds and reading text from a picture can
+# take longer, so the pictures are taken first and read afterwards.
+expect_notice() {
+    local name="$1" pattern="$2" i
+    for i in 1 2 3 4 5 6 7 8; do
+        cp "$(shot "$name")" "$WORK/$name-$i.png"
+        sleep 0.2
+    done
+    for i in 1 2 3 4 5 6 7 8; do
+        text="$(read_text "$WORK/$name-$i.png" "$NOTICE")"
+        echo "$text" | grep -Eq -- "$pattern" && return 0
+    done
+    fail "$name: no notice /$pattern/ in the two seconds after the file appeared"
+}
+
 drag_row 1 500 700 300     # "Water", the first selection
 xdotool key space          # paused: the count holds still
-sleep 0.3
-poured="$(hud_particles "$(shot poured)")"
-echo "poured: ${poured:-?} particles"
-[ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "no particles poured"
+settle_particles poured
+poured="$count"
+echo "poured: $poured particles"
+[ "$poured" -gt 50 ] || fail "no particles poured"
 
 xdotool key ctrl+s
-sleep 0.4
-saved="$(ls graincove-*.gcscene 2>/dev/null | head -n 1 || true)"
-[ -n "$saved" ] || fail "Ctrl+S wrote no graincove-*.gcscene: $(ls)"
+poll file_exists 'graincove-*.gcscene' || fail "Ctrl+S wrote no graincove-*.gcscene: $(ls)"
+expect_notice saved "Saved graincove-.*gcscene"
+echo "notice: $text"
+saved="$(ls graincove-*.gcscene | head -n 1)"
 [[ "$saved" =~ ^graincove-[0-9]{8}-[0-9]{6}\.gcscene$ ]] || fail "file name $saved"
 [ -z "$(ls ./*.tmp 2>/dev/null || true)" ] || fail "a temporary file was left behind"
-notice="$(read_text "$(shot saved)" "$NOTICE")"
-echo "notice: $notice"
-echo "$notice" | grep -q "Saved graincove-" || fail "no 'Saved <file>' notice"
 "$INFO" "$saved" | tee "$WORK/info.txt"
 grep -q "^particles: $poured\$" "$WORK/info.txt" || fail "the file does not hold $poured particles"
 
 # F12: a picture of the window beside the save, showing the same HUD.
 xdotool key F12
-sleep 0.5
-# The notice lasts two seconds: take its picture before the slower checks.
-notice_shot="$(shot picture_saved)"
-picture="$(ls graincove-*.png 2>/dev/null | head -n 1 || true)"
-[ -n "$picture" ] || fail "F12 wrote no graincove-*.png: $(ls)"
+poll file_exists 'graincove-*.png' || fail "F12 wrote no graincove-*.png: $(ls)"
+expect_notice picture_saved "Saved graincove-.*png"
+echo "notice: $text"
+picture="$(ls graincove-*.png | head -n 1)"
 size="$(identify -format '%wx%h' "$picture")"
 echo "picture: $picture $size"
 [ "$size" = 1280x720 ] || fail "the picture is $size, not the 1280x720 window"
 [ "$(hud_particles "$picture")" = "$poured" ] || fail "the picture's HUD does not read $poured particles"
-echo "$(read_text "$notice_shot" "$NOTICE")" | grep -q "Saved graincove-.*png" || fail "no notice for the picture"
 
 click_at 170 18            # "Clear"
 move 640 300
-sleep 0.3
-[ "$(hud_particles "$(shot cleared)")" = 0 ] || fail "Clear left particles"
+expect_particles 0 "cleared"
 stop_app
 
 start_app "$saved"
-for attempt in 1 2 3; do
-    loaded="$(hud_particles "$(shot "loaded$attempt")")"
-    [ "$loaded" = "$poured" ] && break
-    sleep 0.5
-done
-echo "started with $saved: ${loaded:-?} particles"
-[ "$loaded" = "$poured" ] || fail "started with the file, the HUD shows ${loaded:-?}, not $poured"
+expect_particles "$poured" "started with $saved"
 stop_app
 
 # One byte changed in the middle: the checksum no longer matches.
@@ -64,12 +69,9 @@ cp "$saved" damaged.gcscene
 size=$(stat -c %s damaged.gcscene)
 printf '\x55' | dd of=damaged.gcscene bs=1 seek=$((size / 2)) conv=notrunc status=none
 start_app damaged.gcscene
-sleep 0.3
-s="$(shot damaged)"
+expect_text damaged "$NOTICE" "Cannot load"
+echo "notice: $text"
 [ "$(hud_particles "$s")" = 0 ] || fail "a damaged file was loaded"
-notice="$(read_text "$s" "$NOTICE")"
-echo "notice: $notice"
-echo "$notice" | grep -q "Cannot load" || fail "no notice for a damaged file"
 grep -q "Cannot load damaged.gcscene: its checksum does not match" "$WORK/app.log" ||
     fail "standard error does not say why: $(cat "$WORK/app.log")"
 echo "save and load: ok"

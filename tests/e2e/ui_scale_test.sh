@@ -21,27 +21,29 @@ choose_canvas() {
     move 640 400
 }
 
-# Reads the top strip, the HUD and the pause overlay; slow software rendering
-# may need a few frames to catch up, so a failed read is tried again.
-check_readable() {
-    local name="$1" count="$2"
-    local s strip hud paused problem
-    for attempt in 1 2 3 4; do
-        s="$(shot "$name")"
-        strip="$(read_text "$s" 400x36+0+0)"
-        # OCR sometimes reads a zero of the count as the letter O.
-        hud="$(read_text "$s" 330x150+950+40 | tr O 0)"
-        paused="$(read_text "$s" 300x50+490+35)"
-        problem=""
-        for word in Settings Clear Presets; do
-            echo "$strip" | grep -q "$word" || problem="the top strip does not read \"$word\": $strip"
-        done
-        echo "$hud" | grep -Eq "Particles: ?$count ?/ ?1000000" || problem="HUD does not read Particles: $count/1000000"
-        echo "$hud" | grep -q "Render: Normal" || problem="HUD does not read Render: Normal"
-        echo "$paused" | grep -q "PAUSED" || problem="the pause overlay does not read PAUSED"
-        [ -z "$problem" ] && break
-        sleep 0.5
+# Whether the top strip, the HUD (count $2) and the pause overlay of a new
+# screenshot named $1 read as they should; what is wrong in $problem.
+readable() {
+    local name="$1" particles="$2"
+    s="$(shot "$name")"
+    strip="$(read_text "$s" 400x36+0+0)"
+    # OCR sometimes reads a zero of the count as the letter O.
+    hud="$(read_text "$s" 330x150+950+40 | tr O 0)"
+    paused="$(read_text "$s" 300x50+490+35)"
+    problem=""
+    for word in Settings Clear Presets; do
+        echo "$strip" | grep -q "$word" || problem="the top strip does not read \"$word\": $strip"
     done
+    echo "$hud" | grep -Eq "Particles: ?$particles ?/ ?1000000" || problem="HUD does not read Particles: $particles/1000000"
+    echo "$hud" | grep -q "Render: Normal" || problem="HUD does not read Render: Normal"
+    echo "$paused" | grep -q "PAUSED" || problem="the pause overlay does not read PAUSED"
+    [ -z "$problem" ]
+}
+
+# Waits until they do: slow software rendering may need frames to catch up.
+check_readable() {
+    local name="$1"
+    poll readable "$@" || true
     echo "$name top strip: $strip"
     echo "$name HUD: $hud"
     echo "$name pause overlay: $paused"
@@ -57,9 +59,13 @@ done
 # The settings menu opens at its usual place and size on the 64K canvas.
 move 60 18
 move 113 49
-s="$(shot menu64k)"
-item="$(read_text "$s" 202x30+12+34)"
-entry="$(read_text "$s" 142x26+218+277)"
+menu_open() {
+    s="$(shot menu64k)"
+    item="$(read_text "$s" 202x30+12+34)"
+    entry="$(read_text "$s" 142x26+218+277)"
+    echo "$item" | grep -q "Canvas Resolution" && echo "$entry" | grep -q "32K"
+}
+poll menu_open || true
 echo "64K menu item: $item; entry 8: $entry"
 echo "$item" | grep -q "Canvas Resolution" || fail "the first settings item does not read \"Canvas Resolution\": $item"
 echo "$entry" | grep -q "32K" || fail "the canvas submenu entry 8 does not read \"32K\": $entry"

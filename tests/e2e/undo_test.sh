@@ -5,25 +5,12 @@ BIN="$(readlink -f "$BIN")"
 cd "$WORK"
 start_app
 
-# The HUD's particle count once it reads $1 (tried a few times: a slow
-# software renderer may be a frame or two behind).
-expect_particles() {
-    local want="$1" what="$2" got=""
-    for attempt in 1 2 3 4 5; do
-        sleep 0.3
-        got="$(hud_particles "$(shot "$what$attempt")")"
-        [ "$got" = "$want" ] && break
-    done
-    echo "$what: Particles: ${got:-?}/1000000"
-    [ "$got" = "$want" ] || fail "$what: the HUD reads Particles: ${got:-?}/1000000, not $want/1000000"
-}
-
 # Pour "Water" (the first selection) with a left drag.
 drag_row 1 500 700 300
-sleep 0.3
-poured="$(hud_particles "$(shot poured)")"
-echo "poured: ${poured:-?} particles"
-[ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "pouring gave ${poured:-no count in the HUD}"
+settle_particles poured
+poured="$count"
+echo "poured: $poured particles"
+[ "$poured" -gt 50 ] || fail "pouring gave $poured particles"
 
 xdotool key ctrl+z
 expect_particles 0 "undo of the pour"
@@ -37,6 +24,9 @@ xdotool key ctrl+z
 expect_particles "$poured" "undo of Clear"
 xdotool key ctrl+y
 expect_particles 0 "redo with Ctrl+Y"
-xdotool key ctrl+z; sleep 0.3; xdotool key ctrl+z
-expect_particles 0 "two undos back to the start"
+# Two more undos, one at a time (two presses in one frame count as one).
+xdotool key ctrl+z
+expect_particles "$poured" "undo of the redone Clear"
+xdotool key ctrl+z
+expect_particles 0 "undo of the redone pour, back to the start"
 echo "undo: ok"

@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX +render -noreset" bash "$0" "$@"
 fi
 
+source "$here/poll.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -47,78 +48,85 @@ done
 title=$(xdotool getwindowname "$window")
 [ "$title" = "graincove" ] || fail "window title is '$title'"
 
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " ] || fail "window icons: '$icons'"
+# The program sets its icons after the window appears.
+icons=""
+has_icons() {
+  icons=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ' || true)
+  [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " ]
+}
+poll has_icons || fail "window icons after ${WAIT_LIMIT} s: '$icons'"
 
 # Pixel (x, y) of the window in the last screenshot, as "r,g,b".
 pixel() {
   convert "$work/shot.png" -format "%[fx:int(255*p{$(($1 + wx)),$(($2 + wy))}.r+0.5)],%[fx:int(255*p{$(($1 + wx)),$(($2 + wy))}.g+0.5)],%[fx:int(255*p{$(($1 + wx)),$(($2 + wy))}.b+0.5)]" info:
 }
 
-expect_colour() {  # name x y r g b
-  local got
-  got=$(pixel "$2" "$3")
-  IFS=, read -r r g b <<<"$got"
-  if (( ${r#-} - $4 > 2 || $4 - r > 2 || g - $5 > 2 || $5 - g > 2 || b - $6 > 2 || $6 - b > 2 )); then
-    fail "$1 at ($2, $3) is ($got), expected ($4,$5,$6)"
-  fi
-}
-
-screenshot() {  # name
-  sleep 0.7  # a few frames at the new size
+# A screenshot of the window at size $1 ("WxH") showing every colour that
+# follows, each "label|x|y|r|g|b" (window pixels, within 2 per channel);
+# otherwise false with the first difference in $problem.
+problem=""
+shows() {
+  local size=$1 spec label x y r g b got
+  shift
   kill -0 "$pid" 2>/dev/null || fail "the program died"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+  if [ "${ww}x${wh}" != "$size" ]; then problem="window is $ww x $wh, expected $size"; return 1; fi
   import -window root "$work/shot.png"
-  if [ -n "${GRAINCOVE_SHOTS:-}" ]; then cp "$work/shot.png" "$GRAINCOVE_SHOTS/$1.png"; fi
+  for spec in "$@"; do
+    IFS='|' read -r label x y r g b <<<"$spec"
+    got=$(pixel "$x" "$y")
+    IFS=, read -r gr gg gb <<<"$got"
+    if (( gr - r > 2 || r - gr > 2 || gg - g > 2 || g - gg > 2 || gb - b > 2 || b - gb > 2 )); then
+      problem="$label at ($x, $y) is ($got), expected ($r,$g,$b)"
+      return 1
+    fi
+  done
 }
 
-resize() {  # w h
-  xdotool windowsize "$window" "$1" "$2"
-  for _ in $(seq 1 50); do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "window did not resize to $1 x $2"
+# Waits until the window shows what `shows` expects (frames at a new size
+# may come late); keeps the last screenshot as $1.png under GRAINCOVE_SHOTS.
+expect_view() {  # name size spec...
+  local name=$1
+  shift
+  local status=0
+  poll shows "$@" || status=$?
+  if [ -n "${GRAINCOVE_SHOTS:-}" ] && [ -f "$work/shot.png" ]; then cp "$work/shot.png" "$GRAINCOVE_SHOTS/$name.png"; fi
+  [ "$status" = 0 ] || fail "$name after ${WAIT_LIMIT} s: $problem"
 }
 
 # The 1280 x 720 canvas in 1280 x 720: canvas unit = pixel. A point clear of
 # the 48-unit grid lines and the interface lies in the simulation area; the
 # bottom panel strip at the left edge shows the clear colour.
-screenshot initial
-[ "$ww" = 1280 ] && [ "$wh" = 720 ] || fail "window is $ww x $wh, expected 1280 x 720"
-expect_colour "simulation area" 70 300 17 19 23
-expect_colour "simulation area" 1000 500 17 19 23
-expect_colour "below the simulation area" 3 628 13 15 18
+expect_view initial 1280x720 \
+  "simulation area|70|300|17|19|23" \
+  "simulation area|1000|500|17|19|23" \
+  "below the simulation area|3|628|13|15|18"
 
 # Taller window: bars above and below (viewport 0, 120, 1280, 720).
-resize 1280 960
-screenshot tall
-expect_colour "top bar" 640 60 13 15 18
-expect_colour "bottom bar" 640 900 13 15 18
-expect_colour "simulation area" 70 420 17 19 23
+xdotool windowsize "$window" 1280 960
+expect_view tall 1280x960 \
+  "top bar|640|60|13|15|18" \
+  "bottom bar|640|900|13|15|18" \
+  "simulation area|70|420|17|19|23"
 
 # Wider window: bars left and right (viewport 160, 0, 1280, 720).
-resize 1600 720
-screenshot wide
-expect_colour "left bar" 80 360 13 15 18
-expect_colour "right bar" 1520 360 13 15 18
-expect_colour "simulation area" 230 300 17 19 23
+xdotool windowsize "$window" 1600 720
+expect_view wide 1600x720 \
+  "left bar|80|360|13|15|18" \
+  "right bar|1520|360|13|15|18" \
+  "simulation area|230|300|17|19|23"
 
 # Smaller window of another aspect: the canvas scales (viewport 0, 137, 800, 450).
-resize 800 724
-screenshot small
-expect_colour "top bar" 400 60 13 15 18
-expect_colour "simulation area" 44 325 17 19 23  # canvas (70, 300) at scale 0.625
-expect_colour "right of the canvas bottom" 797 580 13 15 18  # canvas (1275, 706): bottom panel
+# Canvas (70, 300) at scale 0.625, and canvas (1275, 706) in the bottom panel.
+xdotool windowsize "$window" 800 724
+expect_view small 800x724 \
+  "top bar|400|60|13|15|18" \
+  "simulation area|44|325|17|19|23" \
+  "right of the canvas bottom|797|580|13|15|18"
 
 python3 "$here/close_window.py" "$window"
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not exit after its window was closed"
+poll process_ended "$pid" || fail "the program did not exit within ${WAIT_LIMIT} s of its window being closed"
 status=0
 wait "$pid" || status=$?
 pid=""
