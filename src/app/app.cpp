@@ -137,7 +137,7 @@ void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------
-void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse); }
+void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse, app.guide); }
 
 // --- Benchmark ----------------------------------------------------------------
 // Reads the benchmark options and, when they ask for one, runs it and

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/session.h"
+#include "controls/element_card.h"
 #include "controls/history.h"
 #include "controls/menu_state.h"
 #include "core/vec2.h"
@@ -24,6 +25,8 @@ struct App {
     /// Palette selection, selected entry, active tool, the twelve menu
     /// selection slots, menu bar open, open menu, presets open.
     MenuState menu;
+    /// Every palette entry's card, derived from the tables at start-up.
+    ElementGuide guide = build_element_guide();
     bool paused = false;
     bool free_placement = false;      ///< R: placement skips the overlap test
     bool faint_vapour = false;        ///< F5: vapour drawn at a tenth of its alpha

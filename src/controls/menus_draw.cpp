@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,8 @@ constexpr Color kButtonOutline{0.38f, 0.42f, 0.48f, 1.0f};
 constexpr Color kHighlightOutline{0.95f, 0.97f, 1.0f, 1.0f};
 constexpr Color kText{0.93f, 0.95f, 0.97f, 1.0f};
 constexpr Color kDarkText{0.06f, 0.07f, 0.08f, 1.0f};
+constexpr Color kCardFill{0.04f, 0.05f, 0.06f, 0.96f};
+constexpr Color kCardText{0.78f, 0.82f, 0.87f, 1.0f};
 
 Color from_rgb(std::uint32_t rgb) {
     return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -235,7 +239,9 @@ Color entry_fill(const PaletteEntry& entry, std::uint32_t category_colour) {
     return {c.r, c.g, c.b, 1.0f};
 }
 
-void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+// Draws the palette; returns the hovered entry of the open category and its
+// rectangle, if any.
+std::optional<std::pair<int, Rect>> draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
     const Rect panel = bottom_panel_rect(W, H, k);
     platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, kStripFill);
     platform::draw_line(panel.x, panel.y, panel.x + panel.w, panel.y, 1.0f * k, kPanelOutline);
@@ -255,24 +261,44 @@ void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k)
         draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
     }
     const CategoryInfo& category = category_info(palette_category(state));
+    std::optional<std::pair<int, Rect>> hovered;
     for (int i = 0; i < layout.entry_count; ++i) {
         const Rect& r = layout.entries[static_cast<std::size_t>(i)];
         const PaletteEntry& entry = category.entries[static_cast<std::size_t>(i)];
         draw_button(entry.label, r, k, 16, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
+        if (r.contains(mouse)) hovered = {i, r};
     }
+    return hovered;
 }
 
 }  // namespace
 
-void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse) {
+void draw_element_card(const ElementCard& card, const CardLayout& layout, float k) {
+    const Rect& r = layout.panel;
+    platform::draw_rectangle(r.x, r.y, r.w, r.h, kCardFill);
+    platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, kPanelOutline);
+    platform::draw_text(card.title, layout.text_x, layout.title_baseline, layout.title_size, kText);
+    for (std::size_t i = 0; i < card.lines.size() && i < layout.line_baselines.size(); ++i) {
+        const bool heading = card.lines[i].rfind("Reacts with:", 0) == 0;
+        platform::draw_text(card.lines[i], layout.text_x, layout.line_baselines[i], layout.line_size,
+                            heading ? kText : kCardText);
+    }
+}
+
+void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse, const ElementGuide& guide) {
     const SimSettings& s = settings();
     const float W = s.canvas_width;
     const float H = s.canvas_height;
     const float k = current_ui_scale();
-    draw_palette(state, ui_mouse, W, H, k);
+    const std::optional<std::pair<int, Rect>> hovered = draw_palette(state, ui_mouse, W, H, k);
     draw_top_strip(logo, state, ui_mouse, W, k);
     if (state.menu_bar_open) draw_settings_menu(state, ui_mouse, k);
     if (state.presets_open) draw_presets_menu(ui_mouse, k);
+    if (hovered) {
+        if (const ElementCard* card = guide.card(palette_category(state), hovered->first)) {
+            draw_element_card(*card, layout_element_card(*card, hovered->second, W, H, k), k);
+        }
+    }
 }
 
 }  // namespace graincove
