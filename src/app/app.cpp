@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/bench_config.h"
+#include "app/keys.h"
 #include "app/benchmark.h"
 #include "app/view.h"
 #include "controls/brush.h"
@@ -186,12 +187,12 @@ void read_camera_and_input(App& app, FrameInput& in) {
 
     update_menu_hover(app.menu, in.ui_mouse, in.ui_scale);
 
-    if (is_key_pressed(Key::Space)) app.paused = !app.paused;
-    if (is_key_pressed(Key::R)) app.free_placement = !app.free_placement;
-    if (is_key_pressed(Key::F5)) app.faint_vapour = !app.faint_vapour;
-    if (is_key_pressed(Key::F11)) {
-        app.fullscreen = !app.fullscreen;
-        set_fullscreen(app.fullscreen);
+    if (handle_keys(app, in)) {
+        // Home: the whole canvas, with no drag from the old view to the new.
+        apply_world_camera(app);
+        in.world_mouse = to_world(app, in.mouse);
+        app.last_mouse_world = in.world_mouse;
+        in.world_drag = {};
     }
 
     float w = mouse_wheel().y;
@@ -211,10 +212,6 @@ void read_camera_and_input(App& app, FrameInput& in) {
         }
     }
 
-    if (is_key_pressed(Key::Digit1)) app.render_mode = 0;
-    if (is_key_pressed(Key::Digit2)) app.render_mode = 1;
-    if (is_key_pressed(Key::Digit3)) app.render_mode = 2;
-
     app.last_mouse_world = in.world_mouse;
 
     int fps = get_fps();
@@ -225,6 +222,13 @@ void read_camera_and_input(App& app, FrameInput& in) {
 void handle_interface(App& app, FrameInput& in) {
     bool pressed = is_mouse_button_pressed(MouseButton::Left);
     float k = in.ui_scale;
+    if (pressed && app.help_open) {
+        // A click puts the help away and does nothing else.
+        app.help_open = false;
+        app.interface_press_latch = true;
+        in.consumed = true;
+        pressed = false;
+    }
     if (pressed && clear_button_rect(k).contains(in.ui_mouse)) {
         app.history.record(app.simulation, app.menu);
         app.simulation.clear();
@@ -331,6 +335,7 @@ void draw_frame(App& app, const FrameInput& in) {
     call_statistics_and_hud(app, in, hovered);
     call_draw_menus(app, in);
     if (app.paused) draw_pause_overlay(in.ui_scale);
+    if (app.help_open) draw_help(app.help_rows, settings().canvas_width, settings().canvas_height, in.ui_scale);
 }
 
 }  // namespace
@@ -356,6 +361,7 @@ App::App() : simulation(kMaxParticles) {
     set_texture_filter_nearest(logo);
 
     menu.slots = initial_menu_slots();
+    help_rows = graincove::help_rows("", "");
     const SimSettings& s = settings();
     camera_target = {s.canvas_width * 0.5f, s.canvas_height * 0.5f};
     last_mouse = mouse_position();

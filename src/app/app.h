@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/session.h"
 #include "controls/element_card.h"
+#include "controls/help_overlay.h"
 #include "controls/history.h"
 #include "controls/menu_state.h"
 #include "core/vec2.h"
@@ -14,6 +16,12 @@
 #include "simulation/simulation.h"
 
 namespace graincove {
+
+/// The "Scenes" panel: open or not, and the page shown.
+struct SceneListState {
+    bool open = false;
+    int page = 0;
+};
 
 /// Everything the interactive program keeps across frames. Persistent state
 /// only; per-frame values live in `FrameInput`.
@@ -45,6 +53,11 @@ struct App {
     bool stroke_recorded = false;     ///< the stroke of the current press has its undo level
     Notice notice;                    ///< "Saved <file>", a refused file, ...
 
+    // -- Finding one's way -----------------------------------------------------
+    bool help_open = false;           ///< F1 / H: the key table over the canvas
+    std::vector<HelpRow> help_rows;   ///< made at start-up (they name the folders)
+    SceneListState scene_list;        ///< the "Scenes" panel
+
     /// Start sequence after the window is open: simulation, draw-call
     /// capacity, renderer, logo texture. Interactive fields start as the
     /// frame loop expects them.
@@ -71,6 +84,7 @@ struct FrameInput {
     Rect area;                ///< simulation area
     float simulation_ms = 0.0f;
     bool step_once = false;   ///< F while paused: one step this frame
+    bool typing = false;      ///< the palette search takes the letter keys this frame
     bool screenshot = false;  ///< F12: a picture once the frame is drawn
 };
 

@@ -197,7 +197,7 @@ void handle_session_input(App& app, FrameInput& in) {
     for (const std::string& path : take_dropped_paths()) scene_changed |= load_scene(app, path, true);
     if (scene_changed) refresh_pointer(app, in);
 
-    in.step_once = app.paused && is_key_pressed(Key::F) && !key_press_modifiers(Key::F).control;
+    in.step_once = app.paused && !in.typing && is_key_pressed(Key::F) && !key_press_modifiers(Key::F).control;
     in.screenshot = is_key_pressed(Key::F12);
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
+#include <string>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "controls/layout.h"
 #include "controls/menu_model.h"
 #include "controls/palette.h"
+#include "controls/palette_search.h"
 #include "core/settings.h"
 #include "elements/element.h"
 
@@ -239,12 +241,53 @@ Color entry_fill(const PaletteEntry& entry, std::uint32_t category_colour) {
     return {c.r, c.g, c.b, 1.0f};
 }
 
-// Draws the palette; returns the hovered entry of the open category and its
-// rectangle, if any.
-std::optional<std::pair<int, Rect>> draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+// The hovered palette entry: its category code, its index there and its
+// rectangle.
+struct HoveredEntry {
+    int category = 0;
+    int entry = 0;
+    Rect rect;
+};
+
+// The search field over the palette and the row of results; returns the
+// hovered result.
+std::optional<HoveredEntry> draw_search(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+    const std::vector<PaletteHit> hits = search_palette(state.search_query);
+    const SearchLayout layout = search_layout(W, H, k, static_cast<int>(hits.size()), state.search_highlight);
+    const Rect& f = layout.field;
+    platform::draw_rectangle(f.x, f.y, f.w, f.h, kButtonFill);
+    platform::draw_rectangle_lines(f.x, f.y, f.w, f.h, 1.5f * k, kHighlightOutline);
+    const std::uint16_t size = static_cast<std::uint16_t>(std::clamp(std::round(18.0f * k), 1.0f, 65535.0f));
+    const std::uint16_t hint_size = static_cast<std::uint16_t>(std::clamp(std::round(13.0f * k), 1.0f, 65535.0f));
+    const std::string text = "Search: " + state.search_query + "_";
+    const platform::TextDimensions cap = platform::measure_text("H", size);
+    platform::draw_text(text, f.x + 10.0f * k, f.y + 6.0f * k + cap.offset_y, size, kText);
+    const std::string hint = hits.empty() ? std::string("Nothing found. Esc closes")
+                                          : std::to_string(hits.size()) + " found. Up/Down choose, Enter picks, Esc closes";
+    const platform::TextDimensions hint_box = platform::measure_text(hint, hint_size);
+    platform::draw_text(hint, f.x + 10.0f * k, f.y + f.h - 6.0f * k - (hint_box.height - hint_box.offset_y), hint_size,
+                        kCardText);
+
+    std::optional<HoveredEntry> hovered;
+    for (int i = 0; i < layout.count; ++i) {
+        const int index = layout.first + i;
+        const PaletteHit& hit = hits[static_cast<std::size_t>(index)];
+        const CategoryInfo& category = category_info(hit.category);
+        const PaletteEntry& entry = category.entries[static_cast<std::size_t>(hit.entry)];
+        const Rect& r = layout.results[static_cast<std::size_t>(i)];
+        draw_button(entry.label, r, k, 16,
+                    {entry_fill(entry, category.colour), index == state.search_highlight, r.contains(mouse)});
+        if (r.contains(mouse)) hovered = HoveredEntry{hit.category, hit.entry, r};
+    }
+    return hovered;
+}
+
+// Draws the palette (or the search over it); returns the hovered entry, if any.
+std::optional<HoveredEntry> draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
     const Rect panel = bottom_panel_rect(W, H, k);
     platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, kStripFill);
     platform::draw_line(panel.x, panel.y, panel.x + panel.w, panel.y, 1.0f * k, kPanelOutline);
+    if (state.search_open) return draw_search(state, mouse, W, H, k);
 
     const int phase = palette_phase(state);
     const PaletteLayout layout = palette_layout(W, H, k, phase, state.palette_category);
@@ -261,12 +304,12 @@ std::optional<std::pair<int, Rect>> draw_palette(const MenuState& state, Vec2 mo
         draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
     }
     const CategoryInfo& category = category_info(palette_category(state));
-    std::optional<std::pair<int, Rect>> hovered;
+    std::optional<HoveredEntry> hovered;
     for (int i = 0; i < layout.entry_count; ++i) {
         const Rect& r = layout.entries[static_cast<std::size_t>(i)];
         const PaletteEntry& entry = category.entries[static_cast<std::size_t>(i)];
         draw_button(entry.label, r, k, 16, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
-        if (r.contains(mouse)) hovered = {i, r};
+        if (r.contains(mouse)) hovered = HoveredEntry{palette_category(state), i, r};
     }
     return hovered;
 }
@@ -290,13 +333,13 @@ void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui
     const float W = s.canvas_width;
     const float H = s.canvas_height;
     const float k = current_ui_scale();
-    const std::optional<std::pair<int, Rect>> hovered = draw_palette(state, ui_mouse, W, H, k);
+    const std::optional<HoveredEntry> hovered = draw_palette(state, ui_mouse, W, H, k);
     draw_top_strip(logo, state, ui_mouse, W, k);
     if (state.menu_bar_open) draw_settings_menu(state, ui_mouse, k);
     if (state.presets_open) draw_presets_menu(ui_mouse, k);
     if (hovered) {
-        if (const ElementCard* card = guide.card(palette_category(state), hovered->first)) {
-            draw_element_card(*card, layout_element_card(*card, hovered->second, W, H, k), k);
+        if (const ElementCard* card = guide.card(hovered->category, hovered->entry)) {
+            draw_element_card(*card, layout_element_card(*card, hovered->rect, W, H, k), k);
         }
     }
 }
