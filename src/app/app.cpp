@@ -133,8 +133,10 @@ std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in)
 void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
     const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
     draw_particle_statistics(particle, in.ui_scale);
+    std::vector<std::string> rows{brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius)};
+    for (std::string& r : switch_rows(app.free_placement, app.faint_vapour)) rows.push_back(std::move(r));
     draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
-             in.ui_scale, brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius));
+             in.ui_scale, rows);
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------
