@@ -20,6 +20,7 @@
 #include "controls/brush.h"
 #include "controls/layout.h"
 #include "controls/menu_input.h"
+#include "controls/menu_model.h"
 #include "controls/menus_draw.h"
 #include "core/settings.h"
 #include "elements/element.h"
@@ -251,9 +252,16 @@ void handle_interface(App& app, FrameInput& in) {
     const float canvas_width_before = settings().canvas_width;
     const float canvas_height_before = settings().canvas_height;
     if (pressed && !in.consumed) {
+        const bool reset = app.menu.menu_bar_open && settings_item_rect(kResetSettingsItem, k).contains(in.ui_mouse);
         const ClickUndo before = begin_click_undo(app, in.preset >= 0);
         in.consumed = call_click_handler(app, in);
         end_click_undo(app, before);
+        if (in.preset >= 0 || reset) {
+            // Say what the click changed: gravity or a -100 C ambient left
+            // behind by a preset otherwise surprise the next pour.
+            std::string changed = settings_change_summary(before.globals.settings, settings());
+            if (!changed.empty()) show_notice(app, std::move(changed), false, kLongNoticeSeconds);
+        }
     }
     const bool canvas_changed =
         settings().canvas_width != canvas_width_before || settings().canvas_height != canvas_height_before;

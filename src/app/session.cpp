@@ -8,6 +8,8 @@
 
 #include "app/session.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -27,9 +29,9 @@ using namespace platform;
 // [SECTION] Notice
 // =============================================================================
 
-void show_notice(App& app, std::string text, bool failure) {
+void show_notice(App& app, std::string text, bool failure, double seconds) {
     if (failure) std::fprintf(stderr, "graincove: %s\n", text.c_str());
-    app.notice.until = get_time() + (failure ? kFailureNoticeSeconds : kNoticeSeconds);
+    app.notice.until = get_time() + (failure ? std::max(seconds, kFailureNoticeSeconds) : seconds);
     app.notice.failure = failure;
     app.notice.text = std::move(text);
 }
@@ -37,9 +39,15 @@ void show_notice(App& app, std::string text, bool failure) {
 void draw_notice(const Notice& notice, float k) {
     if (notice.text.empty() || get_time() >= notice.until) return;
     const SimSettings& s = settings();
-    const std::uint16_t size = ui_font_size(16, k);
-    const TextDimensions d = measure_text(notice.text, size);
+    std::uint16_t size = ui_font_size(16, k);
+    TextDimensions d = measure_text(notice.text, size);
     const float pad = 8.0f * k;
+    // A long path or a long list of changed settings shrinks to the canvas.
+    const float room = s.canvas_width - 4.0f * pad;
+    if (d.width > room && room > 0.0f) {
+        size = static_cast<std::uint16_t>(std::max(1.0f, std::floor(static_cast<float>(size) * room / d.width)));
+        d = measure_text(notice.text, size);
+    }
     const float x = (s.canvas_width - d.width) * 0.5f;
     // Centred just above the palette, clear of the panels along the top.
     const float baseline = s.canvas_height - bottom_panel_height(k) - 24.0f * k;

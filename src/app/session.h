@@ -25,6 +25,8 @@ struct Notice {
 };
 
 inline constexpr double kNoticeSeconds = 2.0;
+/// What a preset changed, and where a file went: long enough to read a path.
+inline constexpr double kLongNoticeSeconds = 4.0;
 /// Failures stay longer: they carry a reason to read.
 inline constexpr double kFailureNoticeSeconds = 6.0;
 
@@ -65,8 +67,9 @@ void load_from_command_line(App& app, int argc, char** argv);
 /// frame (call before the frame is handed over).
 void save_screenshot(App& app);
 
-/// Shows `text` for 2 s (a failure for 6 s, and on standard error too).
-void show_notice(App& app, std::string text, bool failure = false);
+/// Shows `text` for 2 s, or `seconds` (a failure for 6 s at least, and on
+/// standard error too).
+void show_notice(App& app, std::string text, bool failure = false, double seconds = kNoticeSeconds);
 /// Draws the notice while it lasts (UI camera current).
 void draw_notice(const Notice& notice, float ui_scale);
 

@@ -157,6 +157,10 @@ bool handle_interface_click(Vec2 p, MenuState& state, Simulation& simulation) {
                 }
             }
         }
+        if (settings_item_rect(kResetSettingsItem, k).contains(p)) {
+            reset_settings(state);
+            return true;
+        }
         if (in_open_menu_area(state, p, k)) {
             for (int i = 0; i < kSettingsMenuCount; ++i) {
                 if (settings_item_rect(i, k).contains(p)) {

@@ -204,6 +204,8 @@ void draw_settings_menu(const MenuState& state, Vec2 mouse, float k) {
         const bool open = state.open_menu == i;
         draw_button(settings_item_label(i, state), r, k, 16, menu_look(false, open || r.contains(mouse)));
     }
+    const Rect reset = settings_item_rect(kResetSettingsItem, k);
+    draw_button(kResetSettingsLabel, reset, k, 16, menu_look(false, reset.contains(mouse)));
     if (state.open_menu >= kSettingsMenuCount) return;
     const int menu = state.open_menu;
     draw_panel(submenu_panel_rect(menu, k), k);
