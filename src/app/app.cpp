@@ -15,6 +15,7 @@
 
 #include "app/bench_config.h"
 #include "app/keys.h"
+#include "app/user_folders.h"
 #include "app/benchmark.h"
 #include "app/view.h"
 #include "controls/brush.h"
@@ -371,7 +372,9 @@ App::App() : simulation(kMaxParticles) {
     set_texture_filter_nearest(logo);
 
     menu.slots = initial_menu_slots();
-    help_rows = graincove::help_rows("", "");
+    const FolderLookup scenes = scenes_folder();
+    const FolderLookup pictures = pictures_folder();
+    help_rows = graincove::help_rows(scenes.ok() ? scenes.path : scenes.error, pictures.ok() ? pictures.path : pictures.error);
     const SimSettings& s = settings();
     camera_target = {s.canvas_width * 0.5f, s.canvas_height * 0.5f};
     last_mouse = mouse_position();

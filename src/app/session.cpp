@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/scene_io.h"
+#include "app/user_folders.h"
 #include "app/view.h"
 #include "controls/layout.h"
 #include "platform/platform.h"
@@ -95,12 +96,20 @@ void refresh_pointer(App& app, FrameInput& in) {
     in.world_drag = {};
 }
 
-// "Saved <file>", or why it could not be.
-void report_save(App& app, const std::string& name, const std::string& error) {
+// Writes `bytes` as `name` in `folder`, made when needed; the notice gives
+// the whole path (for 4 s), or why nothing was written. The scene in the
+// window is untouched either way.
+void save_into(App& app, const FolderLookup& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+               const std::string& empty_reason = {}) {
+    std::string error = folder.error;
+    if (error.empty() && bytes.empty()) error = empty_reason;
+    if (error.empty()) error = make_folder(folder.path);
+    const std::string path = folder.ok() ? folder.path + "/" + name : name;
+    if (error.empty()) error = write_file_replacing(path, bytes);
     if (error.empty()) {
-        show_notice(app, "Saved " + name);
+        show_notice(app, "Saved " + path, false, kLongNoticeSeconds);
     } else {
-        show_notice(app, "Cannot save " + name + ": " + error, true);
+        show_notice(app, "Cannot save " + path + ": " + error, true);
     }
 }
 
@@ -111,7 +120,7 @@ void save_scene(App& app) {
     const SceneSection view = encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom});
     const std::vector<std::uint8_t> file =
         encode_scene_file(app.simulation, current_scene_globals(app.simulation), std::span(&view, 1));
-    report_save(app, name, write_file_replacing(name, file));
+    save_into(app, scenes_folder(), name, file);
 }
 
 bool load_scene(App& app, const std::string& path, bool undoable) {
@@ -166,7 +175,7 @@ void save_screenshot(App& app) {
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     const std::string name = timestamped_file_name(std::time(nullptr), ".png");
     const std::vector<std::uint8_t> png = encode_png(image);
-    report_save(app, name, png.empty() ? "the window has no pixels to save" : write_file_replacing(name, png));
+    save_into(app, pictures_folder(), name, png, "the window has no pixels to save");
 }
 
 // =============================================================================

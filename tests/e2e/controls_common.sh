@@ -7,6 +7,8 @@ set -euo pipefail
 
 BIN="$1"
 WORK="$(mktemp -d)"
+# Saves and pictures of a test stay in its own folder, never the user's.
+export GRAINCOVE_HOME="$WORK/home"
 APP_PID=""
 WID=""
 
