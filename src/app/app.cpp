@@ -233,6 +233,27 @@ void handle_interface(App& app, FrameInput& in) {
         in.consumed = true;
         pressed = false;
     }
+    if (pressed && scenes_button_rect(k).contains(in.ui_mouse)) {
+        toggle_scene_list(app);
+        app.interface_press_latch = true;
+        in.consumed = true;
+    } else if (pressed && app.menu.scenes_open) {
+        if (scene_list_click(app, in.ui_mouse, k)) {
+            app.interface_press_latch = true;
+            in.consumed = true;
+            if (!app.menu.scenes_open) {
+                // A scene was loaded: the view and the canvas are its own.
+                in.ui_scale = k = current_ui_scale();
+                in.ui_mouse = screen_to_world(ui_camera(), in.mouse);
+                apply_world_camera(app);
+                in.world_mouse = to_world(app, in.mouse);
+                app.last_mouse_world = in.world_mouse;
+                in.world_drag = {};
+            }
+        } else {
+            app.menu.scenes_open = false;  // a press elsewhere puts the list away and does what it does
+        }
+    }
     if (pressed && clear_button_rect(k).contains(in.ui_mouse)) {
         app.history.record(app.simulation, app.menu);
         app.simulation.clear();
@@ -345,6 +366,7 @@ void draw_frame(App& app, const FrameInput& in) {
     set_camera(ui_camera());
     call_statistics_and_hud(app, in, hovered);
     call_draw_menus(app, in);
+    draw_scene_list(app, in.ui_mouse, in.ui_scale);
     if (app.paused) draw_pause_overlay(in.ui_scale);
     if (app.help_open) draw_help(app.help_rows, settings().canvas_width, settings().canvas_height, in.ui_scale);
 }

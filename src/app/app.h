@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "app/session.h"
 #include "controls/element_card.h"
 #include "controls/help_overlay.h"
@@ -16,12 +17,6 @@
 #include "simulation/simulation.h"
 
 namespace graincove {
-
-/// The "Scenes" panel: open or not, and the page shown.
-struct SceneListState {
-    bool open = false;
-    int page = 0;
-};
 
 /// Everything the interactive program keeps across frames. Persistent state
 /// only; per-frame values live in `FrameInput`.

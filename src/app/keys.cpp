@@ -88,13 +88,17 @@ bool handle_keys(App& app, FrameInput& in) {
     if (escape) {
         if (app.help_open) {
             app.help_open = false;
-        } else if (app.scene_list.open) {
-            app.scene_list.open = false;
+        } else if (menu.scenes_open) {
+            menu.scenes_open = false;
         } else if (menus_open(menu)) {
             close_menus(menu);
         }
     }
 
+    if (menu.scenes_open) {
+        if (is_key_pressed(Key::PageUp)) app.scene_list.page -= 1;
+        if (is_key_pressed(Key::PageDown)) app.scene_list.page += 1;
+    }
     if (!in.typing) {
         if (plain(Key::Space)) app.paused = !app.paused;
         if (plain(Key::R)) app.free_placement = !app.free_placement;

@@ -21,6 +21,8 @@
 #include "controls/layout.h"
 #include "platform/platform.h"
 #include "rendering/hud.h"
+#include "rendering/thumbnail.h"
+#include "simulation/scene_thumbnail.h"
 
 namespace graincove {
 
@@ -117,9 +119,12 @@ void save_into(App& app, const FolderLookup& folder, const std::string& name, st
 
 void save_scene(App& app) {
     const std::string name = timestamped_file_name(std::time(nullptr), kSceneExtension);
-    const SceneSection view = encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom});
+    const SceneSection sections[] = {
+        encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom}),
+        thumbnail_section(encode_png(scene_thumbnail_image(app.simulation.particles, current_simulation_area()))),
+    };
     const std::vector<std::uint8_t> file =
-        encode_scene_file(app.simulation, current_scene_globals(app.simulation), std::span(&view, 1));
+        encode_scene_file(app.simulation, current_scene_globals(app.simulation), sections);
     save_into(app, scenes_folder(), name, file);
 }
 

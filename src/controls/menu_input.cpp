@@ -6,6 +6,7 @@
 #include "controls/menu_model.h"
 #include "controls/palette.h"
 #include "controls/palette_search.h"
+#include "controls/scene_panel.h"
 #include "controls/presets.h"
 #include "core/settings.h"
 
@@ -67,6 +68,7 @@ bool over_ui(const MenuState& state, Vec2 p, float canvas_width, float canvas_he
                         top_strip_rect(canvas_width, k).contains(p))) {
         return true;
     }
+    if (state.scenes_open && scene_panel_layout(canvas_width, canvas_height, k).panel.contains(p)) return true;
     if (state.menu_bar_open) {
         if (in_open_menu_area(state, p, k)) return true;
         if (!state.presets_open) return false;

@@ -241,7 +241,7 @@ Rect preset_item_rect(int item, float k) {
     return {panel.x + 4 * k, panel.y + (30.0f * static_cast<float>(item) + 3) * k, panel.w - 8 * k, 26 * k};
 }
 
-Rect logo_rect(float k) { return {400 * k, 4 * k, 28 * k, 28 * k}; }
+Rect logo_rect(float k) { return {504 * k, 4 * k, 28 * k, 28 * k}; }
 
 // =============================================================================
 // Palette layout

@@ -84,7 +84,7 @@ Rect submenu_entry_rect(int menu, int entry, float k);
 Rect presets_panel_rect(float k);
 Rect preset_item_rect(int item, float k);
 
-/// Logo square and title baseline in the top strip, right of "Presets".
+/// Logo square and title baseline in the top strip, right of "Scenes".
 Rect logo_rect(float k);
 
 // =============================================================================

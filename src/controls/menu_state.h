@@ -32,6 +32,7 @@ struct MenuState {
     /// Esc closed the menus under a pointer that is still on their button:
     /// they stay shut until it leaves.
     bool menus_held_shut = false;
+    bool scenes_open = false;  ///< the "Scenes" panel is showing (the program fills it)
     // Palette search (palette_search.h).
     bool search_open = false;
     std::string search_query;

@@ -13,6 +13,7 @@
 #include "controls/menu_model.h"
 #include "controls/palette.h"
 #include "controls/palette_search.h"
+#include "controls/scene_panel.h"
 #include "core/settings.h"
 #include "elements/element.h"
 
@@ -188,6 +189,8 @@ void draw_top_strip(const platform::Texture2D& logo, const MenuState& state, Vec
     draw_button("Settings", settings_button, k, 16, menu_look(state.menu_bar_open, settings_button.contains(mouse)));
     draw_button("Clear", clear_button, k, 16, menu_look(false, clear_button.contains(mouse)));
     draw_button("Presets", presets_button, k, 16, menu_look(state.presets_open, presets_button.contains(mouse)));
+    const Rect scenes_button = scenes_button_rect(k);
+    draw_button(kScenesLabel, scenes_button, k, 16, menu_look(state.scenes_open, scenes_button.contains(mouse)));
 
     const Rect logo_box = logo_rect(k);
     if (logo.id != 0) platform::draw_texture(logo, logo_box.x, logo_box.y, logo_box.w, logo_box.h);
@@ -317,6 +320,16 @@ std::optional<HoveredEntry> draw_palette(const MenuState& state, Vec2 mouse, flo
 }
 
 }  // namespace
+
+void draw_menu_button(std::string_view label, const Rect& r, float k, bool hovered, bool enabled) {
+    if (!enabled) {
+        platform::draw_rectangle(r.x, r.y, r.w, r.h, {0.10f, 0.11f, 0.13f, 0.9f});
+        platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, kPanelOutline);
+        draw_centred_label(label, r, k, 16, {0.45f, 0.48f, 0.52f, 1.0f});
+        return;
+    }
+    draw_button(label, r, k, 16, menu_look(false, hovered));
+}
 
 void draw_element_card(const ElementCard& card, const CardLayout& layout, float k) {
     const Rect& r = layout.panel;

@@ -40,6 +40,10 @@ LabelLayout layout_label(std::string_view text, const Rect& r, float k, float pr
 /// whose card from `guide` is shown above the palette.
 void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse, const ElementGuide& guide);
 
+/// A plain button of the menus: label centred, lighter when hovered, dim
+/// when it does nothing (`enabled` false).
+void draw_menu_button(std::string_view label, const Rect& r, float k, bool hovered, bool enabled = true);
+
 /// A card at its layout.
 void draw_element_card(const ElementCard& card, const CardLayout& layout, float k);
 
