@@ -366,8 +366,9 @@ void draw_frame(App& app, const FrameInput& in) {
     set_camera(ui_camera());
     call_statistics_and_hud(app, in, hovered);
     call_draw_menus(app, in);
-    draw_scene_list(app, in.ui_mouse, in.ui_scale);
     if (app.paused) draw_pause_overlay(in.ui_scale);
+    // The panels a user opened lie over everything else.
+    draw_scene_list(app, in.ui_mouse, in.ui_scale);
     if (app.help_open) draw_help(app.help_rows, settings().canvas_width, settings().canvas_height, in.ui_scale);
 }
 
