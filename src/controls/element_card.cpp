@@ -9,6 +9,7 @@
 #include "chemistry/reaction_guide.h"
 #include "controls/brush.h"
 #include "controls/layout.h"
+#include "controls/text_fit.h"
 #include "elements/element.h"
 #include "platform/platform.h"
 
@@ -128,16 +129,20 @@ CardLayout layout_element_card(const ElementCard& card, const Rect& anchor, floa
     const float room_h = std::max(1.0f, bottom - margin);
 
     // Shrink the text until the card fits the room above the palette.
-    float scale = 1.0f;
-    std::uint16_t title = 0, line = 0;
-    Measured size;
-    for (int tries = 0; tries < 40; ++tries) {
-        title = static_cast<std::uint16_t>(std::clamp(std::floor(kTitleSize * k * scale), 1.0f, 65535.0f));
-        line = static_cast<std::uint16_t>(std::clamp(std::floor(kLineSize * k * scale), 1.0f, 65535.0f));
-        size = measure_card(card, title, line, k * scale);
-        if ((size.width <= room_w && size.height <= room_h) || line <= 1) break;
-        scale *= std::min(0.97f, std::min(room_w / size.width, room_h / size.height));
-    }
+    const auto title_at = [&](float scale) {
+        return static_cast<std::uint16_t>(std::clamp(std::floor(kTitleSize * k * scale), 1.0f, 65535.0f));
+    };
+    const auto line_at = [&](float scale) {
+        return static_cast<std::uint16_t>(std::clamp(std::floor(kLineSize * k * scale), 1.0f, 65535.0f));
+    };
+    const float scale = shrink_to_fit(
+        [&](float s) {
+            const Measured m = measure_card(card, title_at(s), line_at(s), k * s);
+            return BlockSize{m.width, m.height};
+        },
+        room_w, room_h, 1.0f / (kLineSize * k));
+    const std::uint16_t title = title_at(scale), line = line_at(scale);
+    const Measured size = measure_card(card, title, line, k * scale);
 
     CardLayout layout;
     layout.title_size = title;

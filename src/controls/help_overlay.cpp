@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/text_fit.h"
 #include "platform/platform.h"
 
 namespace graincove {
@@ -42,16 +43,14 @@ HelpLayout layout_help(std::span<const HelpRow> rows, float W, float H, float k)
     const float margin = 4.0f * k;
     const float room_w = std::max(1.0f, W - 2.0f * margin);
     const float room_h = std::max(1.0f, H - 2.0f * margin);
-    float scale = 1.0f;
-    std::uint16_t size = 1, title_size = 1;
-    Measured m;
-    for (int tries = 0; tries < 40; ++tries) {
-        size = font_size(16.0f * k * scale);
-        title_size = font_size(20.0f * k * scale);
-        m = measure(rows, size, title_size, k * scale);
-        if ((m.width <= room_w && m.height <= room_h) || size <= 1) break;
-        scale *= std::min(0.97f, std::min(room_w / m.width, room_h / m.height));
-    }
+    const float scale = shrink_to_fit(
+        [&](float s) {
+            const Measured m = measure(rows, font_size(16.0f * k * s), font_size(20.0f * k * s), k * s);
+            return BlockSize{m.width, m.height};
+        },
+        room_w, room_h, 1.0f / (16.0f * k));
+    const std::uint16_t size = font_size(16.0f * k * scale), title_size = font_size(20.0f * k * scale);
+    const Measured m = measure(rows, size, title_size, k * scale);
     HelpLayout l;
     l.size = size;
     l.title_size = title_size;

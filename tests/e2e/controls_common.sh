@@ -84,6 +84,18 @@ drag_row() {
     sleep 0.1
 }
 
+# The first file matching a glob, once it is there (up to 4 s); nothing if
+# it never comes.
+wait_for_file() {
+    local found=""
+    for _ in $(seq 1 20); do
+        found="$(compgen -G "$1" | head -n 1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.2
+    done
+    echo "$found"
+}
+
 shot() {
     local file="$WORK/$1.png"
     import -window "$WID" "$file"

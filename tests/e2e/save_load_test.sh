@@ -24,27 +24,22 @@ echo "poured: ${poured:-?} particles"
 [ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "no particles poured"
 
 xdotool key ctrl+s
-for _ in $(seq 1 20); do
-    saved="$(cd "$SCENES" 2>/dev/null && ls graincove-*.gcscene 2>/dev/null | head -n 1 || true)"
-    [ -n "$saved" ] && break
-    sleep 0.2
-done
+saved="$(wait_for_file "$SCENES/graincove-*.gcscene")"
 [ -n "$saved" ] || fail "Ctrl+S wrote no graincove-*.gcscene in $SCENES: $(ls -R "$WORK")"
-[[ "$saved" =~ ^graincove-[0-9]{8}-[0-9]{6}\.gcscene$ ]] || fail "file name $saved"
+[[ "$(basename "$saved")" =~ ^graincove-[0-9]{8}-[0-9]{6}\.gcscene$ ]] || fail "file name $saved"
 [ -z "$(ls "$SCENES"/*.tmp ./*.gcscene 2>/dev/null || true)" ] || fail "a temporary file or a save in the working directory"
-saved="$SCENES/$saved"
 notice="$(read_text "$(shot saved)" "$NOTICE")"
 echo "notice: $notice"
 echo "$notice" | grep -q "Saved /.*scenes/graincove-" || fail "no 'Saved <whole path>' notice"
 "$INFO" "$saved" | tee "$WORK/info.txt"
 grep -q "^particles: $poured\$" "$WORK/info.txt" || fail "the file does not hold $poured particles"
 
-# F12: a picture of the window beside the save, showing the same HUD.
+# F12: a picture of the window in the pictures folder, showing the same HUD.
 xdotool key F12
 sleep 0.5
-# The notice lasts two seconds: take its picture before the slower checks.
+# The notice lasts a few seconds: take its picture before the slower checks.
 notice_shot="$(shot picture_saved)"
-picture="$(ls "$PICTURES"/graincove-*.png 2>/dev/null | head -n 1 || true)"
+picture="$(wait_for_file "$PICTURES/graincove-*.png")"
 [ -n "$picture" ] || fail "F12 wrote no graincove-*.png in $PICTURES: $(ls -R "$WORK")"
 size="$(identify -format '%wx%h' "$picture")"
 echo "picture: $picture $size"

@@ -16,11 +16,7 @@ poured="$(hud_particles "$(shot poured)")"
 echo "poured: ${poured:-?}"
 [ -n "$poured" ] && [ "$poured" -gt 50 ] || fail "no particles poured"
 xdotool key ctrl+s
-for _ in $(seq 1 20); do
-    saved="$(ls "$SCENES"/graincove-*.gcscene 2>/dev/null | head -n 1 || true)"
-    [ -n "$saved" ] && break
-    sleep 0.2
-done
+saved="$(wait_for_file "$SCENES/graincove-*.gcscene")"
 [ -n "$saved" ] || fail "Ctrl+S wrote nothing in $SCENES"
 "$INFO" "$saved" | grep -q "^particles: $poured\$" || fail "the saved file does not hold $poured particles"
 name="$(basename "$saved")"
