@@ -47,7 +47,13 @@ done
 title=$(xdotool getwindowname "$window")
 [ "$title" = "graincove" ] || fail "window title is '$title'"
 
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+# The window is mapped (and found) before its icons are set: poll for them.
+icons=""
+for _ in $(seq 1 30); do
+  icons=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ' || true)
+  [ -n "$icons" ] && break
+  sleep 0.1
+done
 [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " ] || fail "window icons: '$icons'"
 
 # Pixel (x, y) of the window in the last screenshot, as "r,g,b".
@@ -86,7 +92,11 @@ resize() {  # w h
 # The 1280 x 720 canvas in 1280 x 720: canvas unit = pixel. A point clear of
 # the 48-unit grid lines and the interface lies in the simulation area; the
 # bottom panel strip at the left edge shows the clear colour.
-screenshot initial
+# On a busy machine the first frames take a while: wait until one is drawn.
+for _ in $(seq 1 20); do
+  screenshot initial
+  [ "$(pixel 70 300)" != "0,0,0" ] && break
+done
 [ "$ww" = 1280 ] && [ "$wh" = 720 ] || fail "window is $ww x $wh, expected 1280 x 720"
 expect_colour "simulation area" 70 300 17 19 23
 expect_colour "simulation area" 1000 500 17 19 23
