@@ -27,6 +27,24 @@ protected:
 
 // --- Hover ----------------------------------------------------------------------
 
+// Esc shuts the menus even with the pointer on their button; they open
+// again once the pointer has left it and come back.
+TEST_F(MenuInput, EscapedMenusStayShutUntilThePointerLeavesTheirButton) {
+    const float k = 1;
+    for (const Rect button : {settings_button_rect(k), presets_button_rect(k)}) {
+        update_menu_hover(state, button.centre(), k);
+        ASSERT_TRUE(menus_open(state));
+        close_menus(state);
+        EXPECT_FALSE(menus_open(state));
+        update_menu_hover(state, button.centre(), k);
+        EXPECT_FALSE(menus_open(state));
+        update_menu_hover(state, {640, 300}, k);
+        update_menu_hover(state, button.centre(), k);
+        EXPECT_TRUE(menus_open(state));
+        update_menu_hover(state, {640, 300}, k);
+    }
+}
+
 TEST_F(MenuInput, HoverOpensAndClosesMenusAlongAPointerPath) {
     struct Step {
         const char* where;

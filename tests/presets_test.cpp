@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "controls/layout.h"
+#include "controls/history.h"
+#include "controls/menu_input.h"
+#include "controls/menu_model.h"
 #include "controls/presets.h"
 #include "core/create.h"
 #include "core/random.h"
@@ -188,6 +191,61 @@ TEST_F(Presets, UnknownIndexChangesNothing) {
     apply_preset(-1, sim, state);
     EXPECT_EQ(sim.count(), 1u);
     EXPECT_FLOAT_EQ(settings().canvas_width, 1280);
+}
+
+}  // namespace
+}  // namespace graincove
+
+namespace graincove {
+namespace {
+
+// What a preset (or "Reset Settings") changed, named as the menus name it,
+// with the canvas last; nothing when nothing changed.
+TEST(SettingsChangeSummary, NamesWhatChanged) {
+    SimSettings before;
+    SimSettings after = before;
+    EXPECT_EQ(settings_change_summary(before, after), "");
+    after.gravity_mode = kGravityRadial;
+    after.ambient_temperature = -100.0f;
+    after.canvas_width = 7680.0f;
+    after.canvas_height = 4320.0f;
+    EXPECT_EQ(settings_change_summary(before, after), "Gravity: Radial, Ambient: -100 C, Canvas: 8K. Ctrl+Z undoes");
+    after = before;
+    after.border_mode = kBorderWrap;
+    after.particle_gravity = 3;
+    after.density_drag = true;
+    EXPECT_EQ(settings_change_summary(before, after),
+              "Border: Wraparound, Particle Gravity: Medium (5,000), Density Drag: On. Ctrl+Z undoes");
+}
+
+class ResetSettings : public ::testing::Test {
+protected:
+    void SetUp() override { reset_process_state(); }
+    void TearDown() override { reset_process_state(); }
+};
+
+// After any preset, "Reset Settings" gives back every start-up setting and
+// the menu slots of a fresh start, and keeps the particles.
+TEST_F(ResetSettings, RestoresEveryStartUpValueAndKeepsTheParticles) {
+    const SimSettings startup = settings();
+    for (int preset = 0; preset < kPresetCount; ++preset) {
+        Simulation sim;
+        MenuState state;
+        state.slots = initial_menu_slots();
+        const MenuSlots startup_slots = state.slots;
+        apply_preset(preset, sim, state);
+        settings().perfect_elasticity = false;  // a setting no preset writes
+        settings().solid_bonds = 4;
+        ASSERT_NE(settings(), startup);
+        const std::size_t count = sim.count();
+        state.menu_bar_open = true;
+        const float k = current_ui_scale();
+        ASSERT_TRUE(handle_interface_click(settings_item_rect(kResetSettingsItem, k).centre(), state, sim));
+        EXPECT_EQ(settings(), startup) << "preset " << preset;
+        EXPECT_EQ(state.slots, startup_slots) << "preset " << preset;
+        EXPECT_EQ(sim.count(), count);
+        EXPECT_EQ(settings_item_label(kSlotAmbientTemp, state), "Ambient Temp: Ambient (22 C)");
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "simulation/digest.h"
 #include "simulation/quality.h"
 #include "simulation/scene_file.h"
+#include "simulation/scene_thumbnail.h"
 #include "simulation/simulation.h"
 #include "test_scene.h"
 #include "simulation/step.h"
@@ -294,7 +295,8 @@ Bytes resealed(const Bytes& file) { return seal_scene_file(std::span(file).subsp
 const Damage kDamages[] = {
     {"empty", [](Bytes& f) { f.clear(); }, false, "not a graincove scene"},
     {"magic", [](Bytes& f) { f[2] = 'X'; }, false, "not a graincove scene"},
-    {"version", [](Bytes& f) { put_u32(f, 8, 2); }, false, "format version 2"},
+    {"version", [](Bytes& f) { put_u32(f, 8, kSceneFormatVersion + 1); }, false, "format version 3"},
+    {"version_zero", [](Bytes& f) { put_u32(f, 8, 0); }, false, "format version 0"},
     {"cut_short", [](Bytes& f) { f.pop_back(); }, false, "cut short"},
     {"trailing_byte", [](Bytes& f) { f.push_back(0); }, false, "bytes after its end"},
     {"flipped_bit", [](Bytes& f) { f[record(f, 1) + 5] ^= 0x10; }, false, "checksum"},
@@ -363,6 +365,47 @@ TEST_F(SceneFile, SectionsOfTheApplicationComeBackInOrderAndUnknownOnesAreKept) 
     EXPECT_EQ(decoded.scene.sections[0].payload, (Bytes{9, 8, 7}));
     EXPECT_EQ(std::string_view(decoded.scene.sections[1].tag.data(), 4), "ZZ99");
     EXPECT_TRUE(decoded.scene.sections[1].payload.empty());
+}
+
+// The picture written into a file comes back byte for byte beside the
+// scene; a file of the previous version (no picture) still loads with every
+// particle; a picture that is no PNG, or too large, is dropped and the scene
+// loads all the same.
+TEST_F(SceneFile, ThumbnailRoundTripAndThePreviousVersionStillLoads) {
+    Simulation sim;
+    build_scene(sim);
+    const std::uint64_t digest = particle_digest(sim.particles, sim.bonds);
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (int i = 0; i < 300; ++i) png.push_back(static_cast<std::uint8_t>(i * 7));
+    const SceneSection sections[] = {{{'V', 'I', 'E', 'W'}, {1, 2}}, thumbnail_section(png)};
+    const Bytes file = encode_scene_file(sim, current_scene_globals(sim), sections);
+    EXPECT_EQ(load_le<std::uint32_t>(file.data() + 8), 2u);
+
+    SceneDecode decoded = decode_scene_file(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    const std::optional<std::span<const std::uint8_t>> picture = scene_thumbnail(decoded.scene.sections);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_TRUE(std::equal(picture->begin(), picture->end(), png.begin(), png.end()));
+    EXPECT_EQ(particle_digest(decoded.scene.particles, decoded.scene.bonds), digest);
+
+    // Version 1, as the program wrote it before pictures: no "THMB".
+    Bytes old = encode_scene_file(sim, current_scene_globals(sim), std::span(sections, 1));
+    put_u32(old, 8, 1);
+    SceneDecode previous = decode_scene_file(old);
+    ASSERT_TRUE(previous.ok()) << previous.error;
+    EXPECT_FALSE(scene_thumbnail(previous.scene.sections).has_value());
+    EXPECT_EQ(previous.scene.particles.size(), sim.particles.size());
+    EXPECT_EQ(particle_digest(previous.scene.particles, previous.scene.bonds), digest);
+
+    for (const Bytes& bad : {Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, Bytes(kMaxThumbnailBytes + 1, 0x89)}) {
+        Bytes big = bad;
+        if (big.size() > 8) std::copy(png.begin(), png.begin() + 8, big.begin());  // a PNG's start, but too long
+        const SceneSection odd[] = {thumbnail_section(bad.size() > 100 ? big : bad)};
+        SceneDecode d = decode_scene_file(encode_scene_file(sim, current_scene_globals(sim), odd));
+        ASSERT_TRUE(d.ok()) << d.error;
+        EXPECT_FALSE(scene_thumbnail(d.scene.sections).has_value());
+        EXPECT_EQ(d.scene.particles.size(), sim.particles.size());
+    }
 }
 
 }  // namespace

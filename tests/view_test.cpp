@@ -87,15 +87,22 @@ TEST(SimulationArea, FollowsSettingsAndWindowHeight) {
     reset_process_state();
 }
 
-TEST(MaxZoom, BoundByTheSmallerRatioNeverBelowMinimum) {
+// Zoomed in all the way, one particle (8 units) fills a fifth of the view's
+// height; zoomed out all the way (zoom 1) the canvas fits the window.
+TEST(MaxZoom, OneParticleFillsAFifthOfTheViewNeverBelowTheWholeCanvas) {
     struct Case {
         float w, h, want;
     };
     const Case cases[] = {
-        {1280, 720, 1280.0f / 240}, {640, 360, 640.0f / 240}, {854, 480, 480.0f / 135},  // 480/135 < 854/240
-        {61440, 34560, 256},        {30, 30, 0.25f},           {kNaN, 720, 0.25f},
+        {1280, 720, 18}, {640, 360, 9}, {61440, 34560, 864}, {30, 30, 1}, {1280, kNaN, 1}, {1280, -5, 1},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(max_zoom(c.w, c.h), c.want) << c.w << "x" << c.h;
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(max_zoom(c.w, c.h), c.want) << c.w << "x" << c.h;
+        if (c.want > 1) {
+            EXPECT_FLOAT_EQ(kParticleDiameter * max_zoom(c.w, c.h) / c.h, 1.0f / 5.0f);
+        }
+    }
+    EXPECT_EQ(kMinZoom, 1.0f);
 }
 
 struct PlanCase {

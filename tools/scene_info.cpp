@@ -16,6 +16,7 @@
 
 #include "simulation/digest.h"
 #include "simulation/scene_file.h"
+#include "simulation/scene_thumbnail.h"
 
 using namespace graincove;
 
@@ -53,6 +54,12 @@ int main(int argc, char** argv) {
         std::printf("ages: %" PRIu32 "..%" PRIu32 "\n", youngest, oldest);
         std::printf("identity counter: %" PRIu64 "\n", decoded.scene.globals.next_particle_id);
         std::printf("grid builds: %" PRIu64 "\n", decoded.scene.globals.grid_generation);
+        const auto picture = scene_thumbnail(decoded.scene.sections);
+        if (picture) {
+            std::printf("picture: %zu bytes of PNG\n", picture->size());
+        } else {
+            std::printf("picture: none\n");
+        }
     }
     return status;
 }

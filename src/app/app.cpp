@@ -14,11 +14,14 @@
 #include <string>
 
 #include "app/bench_config.h"
+#include "app/keys.h"
+#include "app/user_folders.h"
 #include "app/benchmark.h"
 #include "app/view.h"
 #include "controls/brush.h"
 #include "controls/layout.h"
 #include "controls/menu_input.h"
+#include "controls/menu_model.h"
 #include "controls/menus_draw.h"
 #include "core/settings.h"
 #include "elements/element.h"
@@ -132,12 +135,14 @@ std::optional<std::size_t> call_hover_pick(const App& app, const FrameInput& in)
 void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional<std::size_t> hovered) {
     const Particle* particle = hovered ? &app.simulation.particles[*hovered] : nullptr;
     draw_particle_statistics(particle, in.ui_scale);
+    std::vector<std::string> rows{brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius)};
+    for (std::string& r : switch_rows(app.free_placement, app.faint_vapour)) rows.push_back(std::move(r));
     draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
-             in.ui_scale, brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius));
+             in.ui_scale, rows);
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------
-void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse); }
+void call_draw_menus(const App& app, const FrameInput& in) { draw_menus(app.logo, app.menu, in.ui_mouse, app.guide); }
 
 // --- Benchmark ----------------------------------------------------------------
 // Reads the benchmark options and, when they ask for one, runs it and
@@ -186,12 +191,12 @@ void read_camera_and_input(App& app, FrameInput& in) {
 
     update_menu_hover(app.menu, in.ui_mouse, in.ui_scale);
 
-    if (is_key_pressed(Key::Space)) app.paused = !app.paused;
-    if (is_key_pressed(Key::R)) app.free_placement = !app.free_placement;
-    if (is_key_pressed(Key::F5)) app.faint_vapour = !app.faint_vapour;
-    if (is_key_pressed(Key::F11)) {
-        app.fullscreen = !app.fullscreen;
-        set_fullscreen(app.fullscreen);
+    if (handle_keys(app, in)) {
+        // Home: the whole canvas, with no drag from the old view to the new.
+        apply_world_camera(app);
+        in.world_mouse = to_world(app, in.mouse);
+        app.last_mouse_world = in.world_mouse;
+        in.world_drag = {};
     }
 
     float w = mouse_wheel().y;
@@ -211,10 +216,6 @@ void read_camera_and_input(App& app, FrameInput& in) {
         }
     }
 
-    if (is_key_pressed(Key::Digit1)) app.render_mode = 0;
-    if (is_key_pressed(Key::Digit2)) app.render_mode = 1;
-    if (is_key_pressed(Key::Digit3)) app.render_mode = 2;
-
     app.last_mouse_world = in.world_mouse;
 
     int fps = get_fps();
@@ -225,6 +226,34 @@ void read_camera_and_input(App& app, FrameInput& in) {
 void handle_interface(App& app, FrameInput& in) {
     bool pressed = is_mouse_button_pressed(MouseButton::Left);
     float k = in.ui_scale;
+    if (pressed && app.help_open) {
+        // A click puts the help away and does nothing else.
+        app.help_open = false;
+        app.interface_press_latch = true;
+        in.consumed = true;
+        pressed = false;
+    }
+    if (pressed && scenes_button_rect(k).contains(in.ui_mouse)) {
+        toggle_scene_list(app);
+        app.interface_press_latch = true;
+        in.consumed = true;
+    } else if (pressed && app.menu.scenes_open) {
+        if (scene_list_click(app, in.ui_mouse, k)) {
+            app.interface_press_latch = true;
+            in.consumed = true;
+            if (!app.menu.scenes_open) {
+                // A scene was loaded: the view and the canvas are its own.
+                in.ui_scale = k = current_ui_scale();
+                in.ui_mouse = screen_to_world(ui_camera(), in.mouse);
+                apply_world_camera(app);
+                in.world_mouse = to_world(app, in.mouse);
+                app.last_mouse_world = in.world_mouse;
+                in.world_drag = {};
+            }
+        } else {
+            app.menu.scenes_open = false;  // a press elsewhere puts the list away and does what it does
+        }
+    }
     if (pressed && clear_button_rect(k).contains(in.ui_mouse)) {
         app.history.record(app.simulation, app.menu);
         app.simulation.clear();
@@ -245,9 +274,16 @@ void handle_interface(App& app, FrameInput& in) {
     const float canvas_width_before = settings().canvas_width;
     const float canvas_height_before = settings().canvas_height;
     if (pressed && !in.consumed) {
+        const bool reset = app.menu.menu_bar_open && settings_item_rect(kResetSettingsItem, k).contains(in.ui_mouse);
         const ClickUndo before = begin_click_undo(app, in.preset >= 0);
         in.consumed = call_click_handler(app, in);
         end_click_undo(app, before);
+        if (in.preset >= 0 || reset) {
+            // Say what the click changed: gravity or a -100 C ambient left
+            // behind by a preset otherwise surprise the next pour.
+            std::string changed = settings_change_summary(before.globals.settings, settings());
+            if (!changed.empty()) show_notice(app, std::move(changed), false, kLongNoticeSeconds);
+        }
     }
     const bool canvas_changed =
         settings().canvas_width != canvas_width_before || settings().canvas_height != canvas_height_before;
@@ -331,6 +367,9 @@ void draw_frame(App& app, const FrameInput& in) {
     call_statistics_and_hud(app, in, hovered);
     call_draw_menus(app, in);
     if (app.paused) draw_pause_overlay(in.ui_scale);
+    // The panels a user opened lie over everything else.
+    draw_scene_list(app, in.ui_mouse, in.ui_scale);
+    if (app.help_open) draw_help(app.help_rows, settings().canvas_width, settings().canvas_height, in.ui_scale);
 }
 
 }  // namespace
@@ -356,6 +395,9 @@ App::App() : simulation(kMaxParticles) {
     set_texture_filter_nearest(logo);
 
     menu.slots = initial_menu_slots();
+    const FolderLookup scenes = scenes_folder();
+    const FolderLookup pictures = pictures_folder();
+    help_rows = graincove::help_rows(scenes.ok() ? scenes.path : scenes.error, pictures.ok() ? pictures.path : pictures.error);
     const SimSettings& s = settings();
     camera_target = {s.canvas_width * 0.5f, s.canvas_height * 0.5f};
     last_mouse = mouse_position();

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "app/scene_list.h"
 #include "app/session.h"
+#include "controls/element_card.h"
+#include "controls/help_overlay.h"
 #include "controls/history.h"
 #include "controls/menu_state.h"
 #include "core/vec2.h"
@@ -24,6 +28,8 @@ struct App {
     /// Palette selection, selected entry, active tool, the twelve menu
     /// selection slots, menu bar open, open menu, presets open.
     MenuState menu;
+    /// Every palette entry's card, derived from the tables at start-up.
+    ElementGuide guide = build_element_guide();
     bool paused = false;
     bool free_placement = false;      ///< R: placement skips the overlap test
     bool faint_vapour = false;        ///< F5: vapour drawn at a tenth of its alpha
@@ -41,6 +47,11 @@ struct App {
     UndoHistory history;
     bool stroke_recorded = false;     ///< the stroke of the current press has its undo level
     Notice notice;                    ///< "Saved <file>", a refused file, ...
+
+    // -- Finding one's way -----------------------------------------------------
+    bool help_open = false;           ///< F1 / H: the key table over the canvas
+    std::vector<HelpRow> help_rows;   ///< made at start-up (they name the folders)
+    SceneListState scene_list;        ///< the "Scenes" panel
 
     /// Start sequence after the window is open: simulation, draw-call
     /// capacity, renderer, logo texture. Interactive fields start as the
@@ -68,6 +79,7 @@ struct FrameInput {
     Rect area;                ///< simulation area
     float simulation_ms = 0.0f;
     bool step_once = false;   ///< F while paused: one step this frame
+    bool typing = false;      ///< the palette search takes the letter keys this frame
     bool screenshot = false;  ///< F12: a picture once the frame is drawn
 };
 

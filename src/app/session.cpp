@@ -8,16 +8,21 @@
 
 #include "app/session.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "app/app.h"
 #include "app/scene_io.h"
+#include "app/user_folders.h"
 #include "app/view.h"
 #include "controls/layout.h"
 #include "platform/platform.h"
 #include "rendering/hud.h"
+#include "rendering/thumbnail.h"
+#include "simulation/scene_thumbnail.h"
 
 namespace graincove {
 
@@ -27,9 +32,9 @@ using namespace platform;
 // [SECTION] Notice
 // =============================================================================
 
-void show_notice(App& app, std::string text, bool failure) {
+void show_notice(App& app, std::string text, bool failure, double seconds) {
     if (failure) std::fprintf(stderr, "graincove: %s\n", text.c_str());
-    app.notice.until = get_time() + (failure ? kFailureNoticeSeconds : kNoticeSeconds);
+    app.notice.until = get_time() + (failure ? std::max(seconds, kFailureNoticeSeconds) : seconds);
     app.notice.failure = failure;
     app.notice.text = std::move(text);
 }
@@ -37,9 +42,15 @@ void show_notice(App& app, std::string text, bool failure) {
 void draw_notice(const Notice& notice, float k) {
     if (notice.text.empty() || get_time() >= notice.until) return;
     const SimSettings& s = settings();
-    const std::uint16_t size = ui_font_size(16, k);
-    const TextDimensions d = measure_text(notice.text, size);
+    std::uint16_t size = ui_font_size(16, k);
+    TextDimensions d = measure_text(notice.text, size);
     const float pad = 8.0f * k;
+    // A long path or a long list of changed settings shrinks to the canvas.
+    const float room = s.canvas_width - 4.0f * pad;
+    if (d.width > room && room > 0.0f) {
+        size = static_cast<std::uint16_t>(std::max(1.0f, std::floor(static_cast<float>(size) * room / d.width)));
+        d = measure_text(notice.text, size);
+    }
     const float x = (s.canvas_width - d.width) * 0.5f;
     // Centred just above the palette, clear of the panels along the top.
     const float baseline = s.canvas_height - bottom_panel_height(k) - 24.0f * k;
@@ -87,12 +98,20 @@ void refresh_pointer(App& app, FrameInput& in) {
     in.world_drag = {};
 }
 
-// "Saved <file>", or why it could not be.
-void report_save(App& app, const std::string& name, const std::string& error) {
+// Writes `bytes` as `name` in `folder`, made when needed; the notice gives
+// the whole path (for 4 s), or why nothing was written. The scene in the
+// window is untouched either way.
+void save_into(App& app, const FolderLookup& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+               const std::string& empty_reason = {}) {
+    std::string error = folder.error;
+    if (error.empty() && bytes.empty()) error = empty_reason;
+    if (error.empty()) error = make_folder(folder.path);
+    const std::string path = folder.ok() ? folder.path + "/" + name : name;
+    if (error.empty()) error = write_file_replacing(path, bytes);
     if (error.empty()) {
-        show_notice(app, "Saved " + name);
+        show_notice(app, "Saved " + path, false, kLongNoticeSeconds);
     } else {
-        show_notice(app, "Cannot save " + name + ": " + error, true);
+        show_notice(app, "Cannot save " + path + ": " + error, true);
     }
 }
 
@@ -100,10 +119,13 @@ void report_save(App& app, const std::string& name, const std::string& error) {
 
 void save_scene(App& app) {
     const std::string name = timestamped_file_name(std::time(nullptr), kSceneExtension);
-    const SceneSection view = encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom});
+    const SceneSection sections[] = {
+        encode_view_section({app.menu.slots, app.camera_target, app.camera_zoom}),
+        thumbnail_section(encode_png(scene_thumbnail_image(app.simulation.particles, current_simulation_area()))),
+    };
     const std::vector<std::uint8_t> file =
-        encode_scene_file(app.simulation, current_scene_globals(app.simulation), std::span(&view, 1));
-    report_save(app, name, write_file_replacing(name, file));
+        encode_scene_file(app.simulation, current_scene_globals(app.simulation), sections);
+    save_into(app, scenes_folder(), name, file);
 }
 
 bool load_scene(App& app, const std::string& path, bool undoable) {
@@ -158,7 +180,7 @@ void save_screenshot(App& app) {
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     const std::string name = timestamped_file_name(std::time(nullptr), ".png");
     const std::vector<std::uint8_t> png = encode_png(image);
-    report_save(app, name, png.empty() ? "the window has no pixels to save" : write_file_replacing(name, png));
+    save_into(app, pictures_folder(), name, png, "the window has no pixels to save");
 }
 
 // =============================================================================
@@ -197,7 +219,7 @@ void handle_session_input(App& app, FrameInput& in) {
     for (const std::string& path : take_dropped_paths()) scene_changed |= load_scene(app, path, true);
     if (scene_changed) refresh_pointer(app, in);
 
-    in.step_once = app.paused && is_key_pressed(Key::F) && !key_press_modifiers(Key::F).control;
+    in.step_once = app.paused && !in.typing && is_key_pressed(Key::F) && !key_press_modifiers(Key::F).control;
     in.screenshot = is_key_pressed(Key::F12);
 }
 

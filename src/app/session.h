@@ -25,6 +25,8 @@ struct Notice {
 };
 
 inline constexpr double kNoticeSeconds = 2.0;
+/// What a preset changed, and where a file went: long enough to read a path.
+inline constexpr double kLongNoticeSeconds = 4.0;
 /// Failures stay longer: they carry a reason to read.
 inline constexpr double kFailureNoticeSeconds = 6.0;
 
@@ -51,8 +53,9 @@ ClickUndo begin_click_undo(App& app, bool preset);
 /// so its undo level is the particles with the settings noted before.
 void end_click_undo(App& app, const ClickUndo& before);
 
-/// Writes the scene to graincove-YYYYMMDD-HHMMSS.gcscene in the working
-/// directory; the notice says "Saved <file>" or why it failed.
+/// Writes the scene to graincove-YYYYMMDD-HHMMSS.gcscene in the scenes
+/// folder (user_folders.h), made when needed; the notice says "Saved
+/// <whole path>" or why it failed.
 void save_scene(App& app);
 /// Reads and puts in force a scene file; a file that is refused leaves the
 /// scene as it is, and the notice and standard error say why. With
@@ -62,11 +65,12 @@ bool load_scene(App& app, const std::string& path, bool undoable);
 void load_from_command_line(App& app, int argc, char** argv);
 
 /// Writes graincove-YYYYMMDD-HHMMSS.png of the window as drawn so far this
-/// frame (call before the frame is handed over).
+/// frame into the pictures folder (call before the frame is handed over).
 void save_screenshot(App& app);
 
-/// Shows `text` for 2 s (a failure for 6 s, and on standard error too).
-void show_notice(App& app, std::string text, bool failure = false);
+/// Shows `text` for 2 s, or `seconds` (a failure for 6 s at least, and on
+/// standard error too).
+void show_notice(App& app, std::string text, bool failure = false, double seconds = kNoticeSeconds);
 /// Draws the notice while it lasts (UI camera current).
 void draw_notice(const Notice& notice, float ui_scale);
 

@@ -32,8 +32,9 @@ Viewport letterbox_viewport(float screen_width, float screen_height, float canva
     return {x, y, w, h};
 }
 
-float max_zoom(float canvas_width, float canvas_height) {
-    return std::max(kMinZoom, std::min(canvas_width / 240.0f, canvas_height / 135.0f));
+float max_zoom(float, float canvas_height) {
+    const float zoom = canvas_height / (kParticleDiameter * kParticlesAcrossViewAtMaxZoom);
+    return std::isnan(zoom) ? kMinZoom : std::max(kMinZoom, zoom);
 }
 
 StepPlan plan_steps(float frame_time, float accumulator, int limit) {

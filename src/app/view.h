@@ -11,8 +11,15 @@ namespace graincove {
 /// Largest centred rectangle of the canvas aspect inside the window.
 Viewport letterbox_viewport(float screen_width, float screen_height, float canvas_width, float canvas_height);
 
-inline constexpr float kMinZoom = 0.25f;
-/// max(0.25, min(canvas width / 240, canvas height / 135)).
+/// Zoom 1 shows the whole canvas in the window (the letterbox keeps its
+/// aspect): zooming out further only shows empty margins.
+inline constexpr float kMinZoom = 1.0f;
+/// Particles on screen at the largest zoom: one particle (8 units across)
+/// fills a fifth of the view's height.
+inline constexpr float kParticlesAcrossViewAtMaxZoom = 5.0f;
+inline constexpr float kParticleDiameter = 8.0f;
+/// max(1, canvas height / 40): where one particle fills about a fifth of
+/// the window's height.
 float max_zoom(float canvas_width, float canvas_height);
 
 struct StepPlan {

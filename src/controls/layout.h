@@ -26,6 +26,7 @@ Rect current_simulation_area();
 inline Rect settings_button_rect(float k) { return {8 * k, 4 * k, 112 * k, 28 * k}; }
 inline Rect clear_button_rect(float k) { return {126 * k, 4 * k, 88 * k, 28 * k}; }
 inline Rect presets_button_rect(float k) { return {226 * k, 4 * k, 164 * k, 28 * k}; }
+inline Rect scenes_button_rect(float k) { return {396 * k, 4 * k, 100 * k, 28 * k}; }
 inline Rect top_strip_rect(float canvas_width, float k) { return {0, 0, canvas_width, 36 * k}; }
 inline Rect bottom_panel_rect(float canvas_width, float canvas_height, float k) {
     return {0, canvas_height - 96 * k, canvas_width, 96 * k};

@@ -5,6 +5,8 @@
 #include "controls/layout.h"
 #include "controls/menu_model.h"
 #include "controls/palette.h"
+#include "controls/palette_search.h"
+#include "controls/scene_panel.h"
 #include "controls/presets.h"
 #include "core/settings.h"
 
@@ -24,6 +26,11 @@ bool in_open_menu_area(const MenuState& state, Vec2 p, float k) {
 }
 
 void update_menu_hover(MenuState& state, Vec2 p, float k) {
+    const bool on_buttons = settings_button_rect(k).contains(p) || presets_button_rect(k).contains(p);
+    if (state.menus_held_shut) {
+        if (on_buttons) return;
+        state.menus_held_shut = false;
+    }
     if (settings_button_rect(k).contains(p)) {
         state.menu_bar_open = true;
         state.presets_open = false;
@@ -61,6 +68,7 @@ bool over_ui(const MenuState& state, Vec2 p, float canvas_width, float canvas_he
                         top_strip_rect(canvas_width, k).contains(p))) {
         return true;
     }
+    if (state.scenes_open && scene_panel_layout(canvas_width, canvas_height, k).panel.contains(p)) return true;
     if (state.menu_bar_open) {
         if (in_open_menu_area(state, p, k)) return true;
         if (!state.presets_open) return false;
@@ -77,6 +85,15 @@ std::optional<int> preset_at(const MenuState& state, Vec2 p, float k) {
     }
     return std::nullopt;
 }
+
+void close_menus(MenuState& state) {
+    state.menu_bar_open = false;
+    state.presets_open = false;
+    state.open_menu = kNoOpenMenu;
+    state.menus_held_shut = true;
+}
+
+bool menus_open(const MenuState& state) { return state.menu_bar_open || state.presets_open; }
 
 // =============================================================================
 // Palette choices
@@ -142,6 +159,10 @@ bool handle_interface_click(Vec2 p, MenuState& state, Simulation& simulation) {
                 }
             }
         }
+        if (settings_item_rect(kResetSettingsItem, k).contains(p)) {
+            reset_settings(state);
+            return true;
+        }
         if (in_open_menu_area(state, p, k)) {
             for (int i = 0; i < kSettingsMenuCount; ++i) {
                 if (settings_item_rect(i, k).contains(p)) {
@@ -151,6 +172,22 @@ bool handle_interface_click(Vec2 p, MenuState& state, Simulation& simulation) {
             }
             return true;
         }
+    }
+
+    if (state.search_open) {
+        if (p.x >= 0.0f && bottom_panel_rect(W, H, k).contains(p)) {
+            const int results = static_cast<int>(search_palette(state.search_query).size());
+            const SearchLayout layout = search_layout(W, H, k, results, state.search_highlight);
+            for (int i = 0; i < layout.count; ++i) {
+                if (layout.results[static_cast<std::size_t>(i)].contains(p)) {
+                    pick_search_result(state, layout.first + i);
+                    break;
+                }
+            }
+            return true;
+        }
+        // A press anywhere else ends the search and does what it does.
+        close_search(state);
     }
 
     if (p.x >= 0.0f && top_strip_rect(W, k).contains(p)) return true;

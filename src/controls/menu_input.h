@@ -26,6 +26,12 @@ bool over_ui(const MenuState& state, Vec2 p, float canvas_width, float canvas_he
 /// The preset entry under `p` while the "Presets" list is open.
 std::optional<int> preset_at(const MenuState& state, Vec2 p, float k);
 
+/// Closes the "Settings" bar, its submenus and the "Presets" list (Esc);
+/// they stay shut while the pointer stays on their buttons.
+void close_menus(MenuState& state);
+/// Whether the "Settings" bar or the "Presets" list is open.
+bool menus_open(const MenuState& state);
+
 // --- Palette choices ----------------------------------------------------------
 /// Shows the categories of `phase`, starting with its first.
 void choose_phase(MenuState& state, int phase);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "controls/palette.h"
 #include "core/settings.h"
@@ -110,6 +112,59 @@ void apply_menu_choice(int menu, int entry, MenuState& state) {
     }
 }
 
+void reset_settings(MenuState& state) {
+    settings() = SimSettings{};
+    state.slots = initial_menu_slots();
+}
+
+namespace {
+
+std::string degrees_label(float t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g C", static_cast<double>(t));
+    return buffer;
+}
+
+template <std::size_t N>
+std::string_view label_or_value(const std::array<std::string_view, N>& labels, std::uint32_t v) {
+    return v < N ? labels[v] : std::string_view("?");
+}
+
+}  // namespace
+
+std::string settings_change_summary(const SimSettings& a, const SimSettings& b) {
+    std::vector<std::string> changes;
+    const auto note = [&](bool changed, std::string_view name, std::string_view value) {
+        if (changed) changes.push_back(std::string(name) + ": " + std::string(value));
+    };
+    std::string_view gravity = label_or_value(kGravityLabels, b.gravity_mode);
+    if (gravity.ends_with(" Gravity")) gravity.remove_suffix(std::string_view(" Gravity").size());
+    note(a.gravity_mode != b.gravity_mode, "Gravity", gravity);
+    note(a.ambient_temperature != b.ambient_temperature, "Ambient", degrees_label(b.ambient_temperature));
+    note(a.border_mode != b.border_mode, "Border", label_or_value(kBorderLabels, b.border_mode));
+    note(a.particle_gravity != b.particle_gravity, "Particle Gravity",
+         label_or_value(kParticleGravityLabels, b.particle_gravity));
+    note(a.cull_physics != b.cull_physics, "Cull Physics", label_or_value(kCullLabels, b.cull_physics));
+    note(a.solver_quality != b.solver_quality, "Physics Solver", label_or_value(kSolverLabels, b.solver_quality));
+    note(a.solid_bonds != b.solid_bonds, "Solid Bonds", label_or_value(kSolidBondLabels, b.solid_bonds));
+    note(a.pressure_temp != b.pressure_temp, "Pressure Temp", label_or_value(kPressureTempLabels, b.pressure_temp));
+    note(a.density_drag != b.density_drag, "Density Drag", on_off(b.density_drag));
+    note(a.perfect_elasticity != b.perfect_elasticity, "Perfect Elasticity", on_off(b.perfect_elasticity));
+    note(a.pressure_prevention != b.pressure_prevention, "Pressure Prevention", on_off(b.pressure_prevention));
+    if (a.canvas_width != b.canvas_width || a.canvas_height != b.canvas_height) {
+        std::string canvas = std::to_string(static_cast<int>(b.canvas_width)) + "x" +
+                             std::to_string(static_cast<int>(b.canvas_height));
+        for (const CanvasResolution& r : kCanvasResolutions) {
+            if (r.width == b.canvas_width && r.height == b.canvas_height) canvas = std::string(r.label);
+        }
+        changes.push_back("Canvas: " + canvas);
+    }
+    if (changes.empty()) return {};
+    std::string text;
+    for (const std::string& c : changes) text += (text.empty() ? "" : ", ") + c;
+    return text + ". Ctrl+Z undoes";
+}
+
 // =============================================================================
 // Labels
 // =============================================================================
@@ -160,7 +215,7 @@ bool is_current_choice(int menu, int entry, const MenuState& state) {
 // Menu layout
 // =============================================================================
 
-Rect settings_panel_rect(float k) { return {8 * k, 30 * k, 210 * k, 416 * k}; }
+Rect settings_panel_rect(float k) { return {8 * k, 30 * k, 210 * k, 450 * k}; }
 
 Rect settings_item_rect(int item, float k) {
     const Rect panel = settings_panel_rect(k);
@@ -186,7 +241,7 @@ Rect preset_item_rect(int item, float k) {
     return {panel.x + 4 * k, panel.y + (30.0f * static_cast<float>(item) + 3) * k, panel.w - 8 * k, 26 * k};
 }
 
-Rect logo_rect(float k) { return {400 * k, 4 * k, 28 * k, 28 * k}; }
+Rect logo_rect(float k) { return {504 * k, 4 * k, 28 * k, 28 * k}; }
 
 // =============================================================================
 // Palette layout

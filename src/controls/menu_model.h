@@ -14,6 +14,7 @@
 
 #include "controls/menu_state.h"
 #include "core/rect.h"
+#include "core/settings.h"
 
 namespace graincove {
 
@@ -35,6 +36,19 @@ struct SettingsMenu {
 
 /// The twelve settings menus in dropdown order (index = menu slot).
 const SettingsMenu& settings_menu(int menu);
+
+/// The last item of the "Settings" dropdown: no submenu, it acts at once.
+inline constexpr int kResetSettingsItem = kSettingsMenuCount;
+inline constexpr std::string_view kResetSettingsLabel = "Reset Settings";
+
+/// Every setting and the canvas back to their start-up values, and the menu
+/// slots to match ("Reset Settings"). The particles stay.
+void reset_settings(MenuState& state);
+
+/// What changed between two sets of settings, for the notice after a preset
+/// or a reset: "Gravity: Radial, Ambient: -100 C, Canvas: 8K. Ctrl+Z
+/// undoes"; empty when nothing changed.
+std::string settings_change_summary(const SimSettings& before, const SimSettings& after);
 
 inline constexpr int kPresetCount = 4;
 inline constexpr std::array<std::string_view, kPresetCount> kPresetNames{
@@ -60,8 +74,9 @@ bool is_current_choice(int menu, int entry, const MenuState& state);
 // Menu layout (canvas units, k = UI scale)
 // =============================================================================
 
-/// The settings dropdown: the header row of the twelve items.
+/// The settings dropdown: the twelve items and "Reset Settings" below them.
 Rect settings_panel_rect(float k);
+/// Item 0..11, or kResetSettingsItem.
 Rect settings_item_rect(int item, float k);
 /// The submenu of item `menu`, at the item's right edge, top-aligned with it.
 Rect submenu_panel_rect(int menu, float k);
@@ -69,7 +84,7 @@ Rect submenu_entry_rect(int menu, int entry, float k);
 Rect presets_panel_rect(float k);
 Rect preset_item_rect(int item, float k);
 
-/// Logo square and title baseline in the top strip, right of "Presets".
+/// Logo square and title baseline in the top strip, right of "Scenes".
 Rect logo_rect(float k);
 
 // =============================================================================

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "controls/palette.h"
 
@@ -28,6 +29,14 @@ struct MenuState {
     std::uint8_t palette_category = 0; ///< open category (index into the phase's list)
     PaletteEntry selected_entry = initial_entry();
     std::uint8_t active_tool = kToolPlace;
+    /// Esc closed the menus under a pointer that is still on their button:
+    /// they stay shut until it leaves.
+    bool menus_held_shut = false;
+    bool scenes_open = false;  ///< the "Scenes" panel is showing (the program fills it)
+    // Palette search (palette_search.h).
+    bool search_open = false;
+    std::string search_query;
+    int search_highlight = 0;  ///< index into the results
 };
 
 /// Slots initialised from the current settings (out-of-range values replaced

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,8 @@
 #include "controls/layout.h"
 #include "controls/menu_model.h"
 #include "controls/palette.h"
+#include "controls/palette_search.h"
+#include "controls/scene_panel.h"
 #include "core/settings.h"
 #include "elements/element.h"
 
@@ -28,6 +33,8 @@ constexpr Color kButtonOutline{0.38f, 0.42f, 0.48f, 1.0f};
 constexpr Color kHighlightOutline{0.95f, 0.97f, 1.0f, 1.0f};
 constexpr Color kText{0.93f, 0.95f, 0.97f, 1.0f};
 constexpr Color kDarkText{0.06f, 0.07f, 0.08f, 1.0f};
+constexpr Color kCardFill{0.04f, 0.05f, 0.06f, 0.96f};
+constexpr Color kCardText{0.78f, 0.82f, 0.87f, 1.0f};
 
 Color from_rgb(std::uint32_t rgb) {
     return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -182,6 +189,8 @@ void draw_top_strip(const platform::Texture2D& logo, const MenuState& state, Vec
     draw_button("Settings", settings_button, k, 16, menu_look(state.menu_bar_open, settings_button.contains(mouse)));
     draw_button("Clear", clear_button, k, 16, menu_look(false, clear_button.contains(mouse)));
     draw_button("Presets", presets_button, k, 16, menu_look(state.presets_open, presets_button.contains(mouse)));
+    const Rect scenes_button = scenes_button_rect(k);
+    draw_button(kScenesLabel, scenes_button, k, 16, menu_look(state.scenes_open, scenes_button.contains(mouse)));
 
     const Rect logo_box = logo_rect(k);
     if (logo.id != 0) platform::draw_texture(logo, logo_box.x, logo_box.y, logo_box.w, logo_box.h);
@@ -198,6 +207,8 @@ void draw_settings_menu(const MenuState& state, Vec2 mouse, float k) {
         const bool open = state.open_menu == i;
         draw_button(settings_item_label(i, state), r, k, 16, menu_look(false, open || r.contains(mouse)));
     }
+    const Rect reset = settings_item_rect(kResetSettingsItem, k);
+    draw_button(kResetSettingsLabel, reset, k, 16, menu_look(false, reset.contains(mouse)));
     if (state.open_menu >= kSettingsMenuCount) return;
     const int menu = state.open_menu;
     draw_panel(submenu_panel_rect(menu, k), k);
@@ -235,10 +246,53 @@ Color entry_fill(const PaletteEntry& entry, std::uint32_t category_colour) {
     return {c.r, c.g, c.b, 1.0f};
 }
 
-void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+// The hovered palette entry: its category code, its index there and its
+// rectangle.
+struct HoveredEntry {
+    int category = 0;
+    int entry = 0;
+    Rect rect;
+};
+
+// The search field over the palette and the row of results; returns the
+// hovered result.
+std::optional<HoveredEntry> draw_search(const MenuState& state, Vec2 mouse, float W, float H, float k) {
+    const std::vector<PaletteHit> hits = search_palette(state.search_query);
+    const SearchLayout layout = search_layout(W, H, k, static_cast<int>(hits.size()), state.search_highlight);
+    const Rect& f = layout.field;
+    platform::draw_rectangle(f.x, f.y, f.w, f.h, kButtonFill);
+    platform::draw_rectangle_lines(f.x, f.y, f.w, f.h, 1.5f * k, kHighlightOutline);
+    const std::uint16_t size = static_cast<std::uint16_t>(std::clamp(std::round(18.0f * k), 1.0f, 65535.0f));
+    const std::uint16_t hint_size = static_cast<std::uint16_t>(std::clamp(std::round(13.0f * k), 1.0f, 65535.0f));
+    const std::string text = "Search: " + state.search_query + "_";
+    const platform::TextDimensions cap = platform::measure_text("H", size);
+    platform::draw_text(text, f.x + 10.0f * k, f.y + 6.0f * k + cap.offset_y, size, kText);
+    const std::string hint = hits.empty() ? std::string("Nothing found. Esc closes")
+                                          : std::to_string(hits.size()) + " found. Up/Down choose, Enter picks, Esc closes";
+    const platform::TextDimensions hint_box = platform::measure_text(hint, hint_size);
+    platform::draw_text(hint, f.x + 10.0f * k, f.y + f.h - 6.0f * k - (hint_box.height - hint_box.offset_y), hint_size,
+                        kCardText);
+
+    std::optional<HoveredEntry> hovered;
+    for (int i = 0; i < layout.count; ++i) {
+        const int index = layout.first + i;
+        const PaletteHit& hit = hits[static_cast<std::size_t>(index)];
+        const CategoryInfo& category = category_info(hit.category);
+        const PaletteEntry& entry = category.entries[static_cast<std::size_t>(hit.entry)];
+        const Rect& r = layout.results[static_cast<std::size_t>(i)];
+        draw_button(entry.label, r, k, 16,
+                    {entry_fill(entry, category.colour), index == state.search_highlight, r.contains(mouse)});
+        if (r.contains(mouse)) hovered = HoveredEntry{hit.category, hit.entry, r};
+    }
+    return hovered;
+}
+
+// Draws the palette (or the search over it); returns the hovered entry, if any.
+std::optional<HoveredEntry> draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k) {
     const Rect panel = bottom_panel_rect(W, H, k);
     platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, kStripFill);
     platform::draw_line(panel.x, panel.y, panel.x + panel.w, panel.y, 1.0f * k, kPanelOutline);
+    if (state.search_open) return draw_search(state, mouse, W, H, k);
 
     const int phase = palette_phase(state);
     const PaletteLayout layout = palette_layout(W, H, k, phase, state.palette_category);
@@ -255,24 +309,54 @@ void draw_palette(const MenuState& state, Vec2 mouse, float W, float H, float k)
         draw_button(info.name, r, k, 16, {from_rgb(info.colour), i == chosen, r.contains(mouse)});
     }
     const CategoryInfo& category = category_info(palette_category(state));
+    std::optional<HoveredEntry> hovered;
     for (int i = 0; i < layout.entry_count; ++i) {
         const Rect& r = layout.entries[static_cast<std::size_t>(i)];
         const PaletteEntry& entry = category.entries[static_cast<std::size_t>(i)];
         draw_button(entry.label, r, k, 16, {entry_fill(entry, category.colour), is_selected(entry, state), r.contains(mouse)});
+        if (r.contains(mouse)) hovered = HoveredEntry{palette_category(state), i, r};
     }
+    return hovered;
 }
 
 }  // namespace
 
-void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse) {
+void draw_menu_button(std::string_view label, const Rect& r, float k, bool hovered, bool enabled) {
+    if (!enabled) {
+        platform::draw_rectangle(r.x, r.y, r.w, r.h, {0.10f, 0.11f, 0.13f, 0.9f});
+        platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, kPanelOutline);
+        draw_centred_label(label, r, k, 16, {0.45f, 0.48f, 0.52f, 1.0f});
+        return;
+    }
+    draw_button(label, r, k, 16, menu_look(false, hovered));
+}
+
+void draw_element_card(const ElementCard& card, const CardLayout& layout, float k) {
+    const Rect& r = layout.panel;
+    platform::draw_rectangle(r.x, r.y, r.w, r.h, kCardFill);
+    platform::draw_rectangle_lines(r.x, r.y, r.w, r.h, 1.0f * k, kPanelOutline);
+    platform::draw_text(card.title, layout.text_x, layout.title_baseline, layout.title_size, kText);
+    for (std::size_t i = 0; i < card.lines.size() && i < layout.line_baselines.size(); ++i) {
+        const bool heading = card.lines[i].rfind("Reacts with:", 0) == 0;
+        platform::draw_text(card.lines[i], layout.text_x, layout.line_baselines[i], layout.line_size,
+                            heading ? kText : kCardText);
+    }
+}
+
+void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse, const ElementGuide& guide) {
     const SimSettings& s = settings();
     const float W = s.canvas_width;
     const float H = s.canvas_height;
     const float k = current_ui_scale();
-    draw_palette(state, ui_mouse, W, H, k);
+    const std::optional<HoveredEntry> hovered = draw_palette(state, ui_mouse, W, H, k);
     draw_top_strip(logo, state, ui_mouse, W, k);
     if (state.menu_bar_open) draw_settings_menu(state, ui_mouse, k);
     if (state.presets_open) draw_presets_menu(ui_mouse, k);
+    if (hovered) {
+        if (const ElementCard* card = guide.card(hovered->category, hovered->entry)) {
+            draw_element_card(*card, layout_element_card(*card, hovered->rect, W, H, k), k);
+        }
+    }
 }
 
 }  // namespace graincove

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "controls/element_card.h"
 #include "controls/menu_state.h"
 #include "core/rect.h"
 #include "core/vec2.h"
@@ -35,7 +36,15 @@ struct LabelLayout {
 LabelLayout layout_label(std::string_view text, const Rect& r, float k, float preferred);
 
 /// Draws the whole interface under the UI camera (canvas units) for the
-/// current settings; `ui_mouse` (canvas units) lights the hovered entry.
-void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse);
+/// current settings; `ui_mouse` (canvas units) lights the hovered entry,
+/// whose card from `guide` is shown above the palette.
+void draw_menus(const platform::Texture2D& logo, const MenuState& state, Vec2 ui_mouse, const ElementGuide& guide);
+
+/// A plain button of the menus: label centred, lighter when hovered, dim
+/// when it does nothing (`enabled` false).
+void draw_menu_button(std::string_view label, const Rect& r, float k, bool hovered, bool enabled = true);
+
+/// A card at its layout.
+void draw_element_card(const ElementCard& card, const CardLayout& layout, float k);
 
 }  // namespace graincove

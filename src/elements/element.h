@@ -17,6 +17,16 @@ inline constexpr int kElementCount = 90;
 
 enum class MatterState : std::uint8_t { Solid = 0, Molten = 1, Vapour = 2 };
 
+/// "Solid", "Molten" or "Vapour" (the interface's words for the states).
+constexpr std::string_view matter_state_name(MatterState s) {
+    switch (s) {
+        case MatterState::Solid: return "Solid";
+        case MatterState::Molten: return "Molten";
+        case MatterState::Vapour: return "Vapour";
+    }
+    return "Molten";
+}
+
 // =============================================================================
 // Element codes
 // =============================================================================

@@ -603,6 +603,15 @@ void set_texture_filter_nearest(const Texture2D& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+void unload_texture(Texture2D& texture) {
+    if (texture.id) {
+        flush();
+        if (b.texture == texture.id) b.texture = 0;
+        glDeleteTextures(1, &texture.id);
+    }
+    texture = {};
+}
+
 void draw_texture(const Texture2D& texture, float x, float y, float w, float h, Color tint) {
     if (!texture.id) return;
     detail::push_textured_quad(texture.id, x, y, x + w, y + h, 0, 0, 1, 1, tint);

@@ -82,7 +82,14 @@ int get_fps();           ///< frames per second, from the last frame time
 // Input (state of the current frame)
 // =============================================================================
 
-enum class Key { Space, R, F5, F11, Digit1, Digit2, Digit3, LeftShift, RightShift, Escape, Z, Y, S, F, F12 };
+/// The keys the program reads, and only those (the window layer tracks no
+/// others). Text typed into a field arrives through `take_typed_text`.
+enum class Key {
+    Space, R, F5, F11, Digit1, Digit2, Digit3, LeftShift, RightShift, Escape, Z, Y, S, F, F12,
+    F1, H, Home, Enter, Backspace, Up, Down, Slash, PageUp, PageDown,
+};
+inline constexpr int kKeyCount = 25;
+static_assert(static_cast<int>(Key::PageDown) + 1 == kKeyCount);
 enum class MouseButton { Left, Right, Middle };
 
 bool is_key_pressed(Key key);  ///< went down since the previous frame
@@ -103,6 +110,9 @@ Vec2 mouse_wheel();     ///< wheel amount of this frame (y: + away from the user
 /// Paths of the files dropped on the window since the last call, in the
 /// order they arrived.
 std::vector<std::string> take_dropped_paths();
+/// Characters typed since the last call (UTF-8, in order); control keys
+/// such as Backspace and Enter are not in it.
+std::string take_typed_text();
 
 // =============================================================================
 // Cameras
@@ -179,6 +189,9 @@ std::optional<Image> decode_png(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode_png(const Image& image);
 Texture2D load_texture(const Image& image);
 void set_texture_filter_nearest(const Texture2D& texture);
+/// Frees the texture's GL object (flushing pending draws first); `texture`
+/// is empty afterwards.
+void unload_texture(Texture2D& texture);
 void draw_texture(const Texture2D& texture, float x, float y, float w, float h, Color tint = {});
 
 // =============================================================================

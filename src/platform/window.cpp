@@ -30,13 +30,14 @@ namespace graincove::platform {
 
 namespace {
 
-constexpr int kKeyCount = 15;
 constexpr int kButtonCount = 3;
 
 constexpr std::array<int, kKeyCount> kGlfwKeys{
     GLFW_KEY_SPACE, GLFW_KEY_R, GLFW_KEY_F5, GLFW_KEY_F11, GLFW_KEY_1,
     GLFW_KEY_2,     GLFW_KEY_3, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_ESCAPE,
-    GLFW_KEY_Z,     GLFW_KEY_Y, GLFW_KEY_S, GLFW_KEY_F, GLFW_KEY_F12};
+    GLFW_KEY_Z,     GLFW_KEY_Y, GLFW_KEY_S, GLFW_KEY_F, GLFW_KEY_F12,
+    GLFW_KEY_F1,    GLFW_KEY_H, GLFW_KEY_HOME, GLFW_KEY_ENTER, GLFW_KEY_BACKSPACE,
+    GLFW_KEY_UP,    GLFW_KEY_DOWN, GLFW_KEY_SLASH, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN};
 constexpr std::array<int, kButtonCount> kGlfwButtons{GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_RIGHT,
                                                      GLFW_MOUSE_BUTTON_MIDDLE};
 
@@ -63,6 +64,7 @@ struct WindowState {
     Vec2 wheel;
     Vec2 mouse;
     std::vector<std::string> dropped;  ///< paths dropped and not yet taken
+    std::string typed;                 ///< UTF-8 text typed and not yet taken
 
     std::string last_error;
 };
@@ -104,9 +106,16 @@ void on_error(int code, const char* description) {
 }
 
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
+    if (key == GLFW_KEY_KP_ENTER) key = GLFW_KEY_ENTER;
     int slot = key_slot(key);
     if (slot < 0) return;
     auto i = static_cast<std::size_t>(slot);
+    // Held Backspace and arrows repeat, as they do in any text field.
+    if (action == GLFW_REPEAT && (key == GLFW_KEY_BACKSPACE || key == GLFW_KEY_UP || key == GLFW_KEY_DOWN)) {
+        g.key_pressed[i] = true;
+        g.key_press_modifiers[i] = {(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0};
+        return;
+    }
     if (action == GLFW_PRESS) {
         g.key_pressed[i] = true;
         g.key_press_modifiers[i] = {(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0};
@@ -131,6 +140,27 @@ void on_mouse_button(GLFWwindow*, int button, int action, int) {
 void on_scroll(GLFWwindow*, double x, double y) {
     g.wheel.x += static_cast<float>(x);
     g.wheel.y += static_cast<float>(y);
+}
+
+void on_char(GLFWwindow*, unsigned int codepoint) {
+    // UTF-8; a field that has had a few hundred characters typed into it
+    // between two frames has had enough.
+    if (g.typed.size() > 1024 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF)) return;
+    if (codepoint < 0x80) {
+        g.typed += static_cast<char>(codepoint);
+    } else if (codepoint < 0x800) {
+        g.typed += static_cast<char>(0xC0 | (codepoint >> 6));
+        g.typed += static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else if (codepoint < 0x10000) {
+        g.typed += static_cast<char>(0xE0 | (codepoint >> 12));
+        g.typed += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+        g.typed += static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else {
+        g.typed += static_cast<char>(0xF0 | (codepoint >> 18));
+        g.typed += static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F));
+        g.typed += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+        g.typed += static_cast<char>(0x80 | (codepoint & 0x3F));
+    }
 }
 
 void on_cursor(GLFWwindow*, double x, double y) { g.mouse = to_framebuffer_units(x, y); }
@@ -210,6 +240,7 @@ void open_window(const WindowConfig& config) {
     glfwSetFramebufferSizeCallback(g.window, on_framebuffer_size);
     glfwSetWindowFocusCallback(g.window, on_focus);
     glfwSetDropCallback(g.window, on_drop);
+    glfwSetCharCallback(g.window, on_char);
 
     refresh_sizes();
     double mx = 0, my = 0;
@@ -316,6 +347,7 @@ bool is_mouse_button_down(MouseButton button) { return g.button_down[static_cast
 Vec2 mouse_position() { return g.mouse; }
 Vec2 mouse_wheel() { return g.wheel; }
 std::vector<std::string> take_dropped_paths() { return std::exchange(g.dropped, {}); }
+std::string take_typed_text() { return std::exchange(g.typed, {}); }
 
 // =============================================================================
 // [SECTION] Process

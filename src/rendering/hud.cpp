@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "core/settings.h"
 #include "elements/element.h"
@@ -110,12 +111,24 @@ std::string fixed(float value, int decimals) {
 
 }  // namespace
 
-std::array<std::string, 3> statistics_rows(const Particle* hovered) {
+std::array<std::string, kStatisticsRows> statistics_rows(const Particle* hovered) {
     if (hovered == nullptr || hovered->element >= kElementCount) {
-        return {"Material: None", "Temperature: --", "Pressure: --"};
+        return {"Material: None", "Temperature: --", "Pressure: --", "State: --"};
     }
+    // The state as the particle holds it; a byte outside the three reads as
+    // the state its temperature gives.
+    const MatterState state = static_cast<std::uint8_t>(hovered->state) <= 2 ? hovered->state
+                                                                              : state_for(hovered->element, hovered->temperature);
     return {"Material: " + std::string(element_name(hovered->element)),
-            "Temperature: " + fixed(hovered->temperature, 1) + " C", "Pressure: " + fixed(hovered->pressure, 3)};
+            "Temperature: " + fixed(hovered->temperature, 1) + " C", "Pressure: " + fixed(hovered->pressure, 3),
+            "State: " + std::string(matter_state_name(state))};
+}
+
+std::vector<std::string> switch_rows(bool free_placement, bool faint_vapour) {
+    std::vector<std::string> rows;
+    if (free_placement) rows.emplace_back("Free placement: On (R)");
+    if (faint_vapour) rows.emplace_back("Vapour fade: On (F5)");
+    return rows;
 }
 
 std::array<std::string, 5> hud_rows(std::size_t particle_count, int fps, float sim_ms, Element hovered_element,
@@ -139,7 +152,7 @@ std::uint16_t ui_font_size(float n, float k) {
 // Layout
 // =============================================================================
 
-StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, 3>& rows, float k) {
+StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, kStatisticsRows>& rows, float k) {
     const float p = 10.0f * k;
     float widest = title.width;
     float heights = 0.0f;
@@ -191,7 +204,6 @@ constexpr platform::Color rgb255(int r, int g, int b) {
     return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f};
 }
 constexpr platform::Color kNoneColour = rgb255(190, 196, 206);
-constexpr platform::Color to_color(const Colour& c) { return {c.r, c.g, c.b, c.a}; }
 
 TextSize measure(const std::string& text, std::uint16_t font_size) {
     const platform::TextDimensions d = platform::measure_text(text, font_size);
@@ -200,38 +212,58 @@ TextSize measure(const std::string& text, std::uint16_t font_size) {
 
 }  // namespace
 
+void draw_outlined_text(std::string_view text, float x, float baseline, std::uint16_t size, const Colour& colour,
+                        float k) {
+    const float luminance = 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;
+    const platform::Color outline =
+        luminance < 0.45f ? platform::Color{0.93f, 0.95f, 0.98f, 0.95f} : platform::Color{0.0f, 0.0f, 0.0f, 0.9f};
+    const float o = std::max(1.0f, std::round(k));
+    for (const auto& [dx, dy] : {std::pair{-o, 0.0f}, std::pair{o, 0.0f}, std::pair{0.0f, -o}, std::pair{0.0f, o}}) {
+        platform::draw_text(text, x + dx, baseline + dy, size, outline);
+    }
+    platform::draw_text(text, x, baseline, size, {colour.r, colour.g, colour.b, 1.0f});
+}
+
 void draw_particle_statistics(const Particle* hovered, float k) {
     const std::uint16_t title_size = ui_font_size(16.0f, k);
     const std::uint16_t row_size = ui_font_size(18.0f, k);
     static const std::string kTitle = "Particle Statistics";
-    const std::array<std::string, 3> rows = statistics_rows(hovered);
-    const StatisticsLayout layout = layout_statistics(
-        measure(kTitle, title_size), {measure(rows[0], row_size), measure(rows[1], row_size), measure(rows[2], row_size)},
-        k);
+    const std::array<std::string, kStatisticsRows> rows = statistics_rows(hovered);
+    std::array<TextSize, kStatisticsRows> sizes;
+    for (std::size_t i = 0; i < rows.size(); ++i) sizes[i] = measure(rows[i], row_size);
+    const StatisticsLayout layout = layout_statistics(measure(kTitle, title_size), sizes, k);
 
+    // Nearly opaque: the particles behind must not show through the text.
     const Rect& panel = layout.panel;
-    platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, {0.03f, 0.035f, 0.045f, 0.78f});
+    platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, {0.03f, 0.035f, 0.045f, 0.93f});
     platform::draw_rectangle_lines(panel.x, panel.y, panel.w, panel.h, k, {0.85f, 0.9f, 0.96f, 0.2f});
     platform::draw_text(kTitle, layout.title.x, layout.title.y, title_size, rgb255(245, 248, 252));
 
     const bool described = hovered != nullptr && hovered->element < kElementCount;
-    const platform::Color material_colour =
-        described ? to_color(element_colour(hovered->element, hovered->state)) : kNoneColour;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, row_size,
-                            i == 0 ? material_colour : rgb255(225, 231, 238));
+        if (i == 0 && described) {
+            // The material in the particle's own colour, outlined so that
+            // cooled Lava (dark brown) and faint gases read as well as Sand.
+            draw_outlined_text(rows[i], layout.rows[i].x, layout.rows[i].y, row_size,
+                               element_colour(hovered->element, hovered->state), k);
+        } else {
+            platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, row_size,
+                                i == 0 ? kNoneColour : rgb255(225, 231, 238));
+        }
     }
 }
 
 void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
-              std::string_view brush) {
+              std::span<const std::string> extra_rows) {
     const std::uint16_t size = ui_font_size(20.0f, k);
     const std::array<std::string, 5> hud =
         hud_rows(particle_count, platform::get_fps(), sim_ms, hovered_element, render_mode);
     std::array<std::string, kMaxHudRows> rows;
     std::copy(hud.begin(), hud.end(), rows.begin());
-    const std::size_t count = brush.empty() ? hud.size() : hud.size() + 1;
-    if (!brush.empty()) rows[hud.size()] = brush;
+    std::size_t count = hud.size();
+    for (const std::string& extra : extra_rows) {
+        if (count < kMaxHudRows) rows[count++] = extra;
+    }
     std::array<TextSize, kMaxHudRows> sizes;
     for (std::size_t i = 0; i < count; ++i) sizes[i] = measure(rows[i], size);
     const HudLayout layout = layout_hud(std::span(sizes).first(count), settings().canvas_width, k);
@@ -240,13 +272,15 @@ void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element,
     platform::draw_rectangle(panel.x, panel.y, panel.w, panel.h, {0.03f, 0.035f, 0.045f, 0.72f});
     platform::draw_rectangle_lines(panel.x, panel.y, panel.w, panel.h, k, {0.85f, 0.9f, 0.96f, 0.18f});
 
-    const platform::Color element_row_colour =
-        hovered_element < kElementCount
-            ? to_color(element_colour(hovered_element, state_for(hovered_element, settings().ambient_temperature)))
-            : kNoneColour;
     for (std::size_t i = 0; i < count; ++i) {
-        platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, size,
-                            i == 4 ? element_row_colour : rgb255(235, 240, 246));
+        if (i == 4 && hovered_element < kElementCount) {
+            draw_outlined_text(rows[i], layout.rows[i].x, layout.rows[i].y, size,
+                               element_colour(hovered_element, state_for(hovered_element, settings().ambient_temperature)),
+                               k);
+        } else {
+            platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, size,
+                                i == 4 ? kNoneColour : rgb255(235, 240, 246));
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/particle.h"
 #include "core/rect.h"
@@ -34,8 +35,14 @@ std::optional<std::size_t> pick_particle(std::span<const Particle> particles, co
 // Texts
 // =============================================================================
 
-/// "Material: ", "Temperature: ", "Pressure: " rows for a particle or none.
-std::array<std::string, 3> statistics_rows(const Particle* hovered);
+/// "Material: ", "Temperature: ", "Pressure: " and "State: " ("Solid",
+/// "Molten" or "Vapour") rows for a particle or none.
+inline constexpr std::size_t kStatisticsRows = 4;
+std::array<std::string, kStatisticsRows> statistics_rows(const Particle* hovered);
+
+/// HUD rows for the switches that change what the brush and the renderer
+/// do while they are on: "Free placement: On (R)", "Vapour fade: On (F5)".
+std::vector<std::string> switch_rows(bool free_placement, bool faint_vapour);
 
 /// "Particles: ", "FPS: ", "Sim: ", "Render: ", "Element: " rows.
 /// `hovered_element` 90 (or any byte past the catalogue) means none.
@@ -57,12 +64,13 @@ struct TextSize {
 
 struct StatisticsLayout {
     Rect panel;
-    Vec2 title;                   ///< x and baseline of the title
-    std::array<Vec2, 3> rows{};   ///< x and baseline of each row
+    Vec2 title;                                  ///< x and baseline of the title
+    std::array<Vec2, kStatisticsRows> rows{};   ///< x and baseline of each row
 };
 
-/// The HUD's five rows and, in the interactive program, the brush row.
-inline constexpr std::size_t kMaxHudRows = 6;
+/// The HUD's five rows and, in the interactive program, the brush row and
+/// the rows of the switches that are on.
+inline constexpr std::size_t kMaxHudRows = 8;
 
 struct HudLayout {
     Rect panel;
@@ -70,9 +78,9 @@ struct HudLayout {
 };
 
 /// Panel in the top-left corner at UI scale `k`.
-StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, 3>& rows, float k);
+StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, kStatisticsRows>& rows, float k);
 /// Panel in the top-right corner of a canvas `canvas_width` wide at UI scale
-/// `k`, for up to six rows (more are ignored).
+/// `k`, for up to eight rows (more are ignored).
 HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k);
 
 // =============================================================================
@@ -82,10 +90,16 @@ HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k
 /// The "Particle Statistics" panel at UI scale `k`; drawn also when nothing
 /// is hovered.
 void draw_particle_statistics(const Particle* hovered, float k);
-/// The HUD at UI scale `k`; `hovered_element` 90 when none. A non-empty
-/// `brush` (the interactive program's "Brush: ..." row) is drawn as a sixth
-/// row.
+/// The HUD at UI scale `k`; `hovered_element` 90 when none. The
+/// interactive program's own rows (the brush row, the switches that are on)
+/// go below the five.
 void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
-              std::string_view brush = {});
+              std::span<const std::string> extra_rows = {});
+
+/// Text in `colour` (drawn opaque) with an outline that contrasts with it:
+/// light around dark colours, dark around light ones, so that it reads on
+/// any panel and over any particle.
+void draw_outlined_text(std::string_view text, float x, float baseline, std::uint16_t size, const Colour& colour,
+                        float k);
 
 }  // namespace graincove

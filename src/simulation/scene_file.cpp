@@ -523,9 +523,9 @@ SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t ca
     const std::uint32_t version = head.u32();
     const std::uint64_t length = head.u64();
     const std::uint32_t checksum = head.u32();
-    if (version != kSceneFormatVersion) {
-        return refused("it has format version " + std::to_string(version) + "; this graincove reads version " +
-                       std::to_string(kSceneFormatVersion));
+    if (version < kOldestSceneFormatVersion || version > kSceneFormatVersion) {
+        return refused("it has format version " + std::to_string(version) + "; this graincove reads versions " +
+                       std::to_string(kOldestSceneFormatVersion) + " to " + std::to_string(kSceneFormatVersion));
     }
     const std::span<const std::uint8_t> sections = file.subspan(kSceneHeaderBytes);
     if (length > sections.size()) {

@@ -6,7 +6,7 @@
 // application adds sections of its own (menu slots, view).
 //
 // Layout, every number little-endian, written field by field:
-//   header    "GCSCENE" and a zero byte, u32 format version (1), u64 length
+//   header    "GCSCENE" and a zero byte, u32 format version (2), u64 length
 //             of the sections that follow, u32 CRC-32 of those sections
 //   sections  one after another, each a four-letter tag, a u64 payload
 //             length and the payload:
@@ -17,7 +17,10 @@
 //     "BOND"  u64 entry count; per particle with bonds, in array order: u32
 //             index, u8 mask of the used slots, then per used slot its u64
 //             partner identity and f32 rest length
+//     "THMB"  optional, from version 2 on: a small PNG picture of the scene
+//             (scene_thumbnail.h)
 //     other   the application's sections, handed back as they are
+// Version 1 files (no "THMB" section) still load.
 //
 // Decoding treats the bytes as untrusted: every length, count, value and the
 // checksum are checked, every record goes through `repair_particle` (as
@@ -40,7 +43,9 @@
 
 namespace graincove {
 
-inline constexpr std::uint32_t kSceneFormatVersion = 1;
+/// The version written; every version from kOldestSceneFormatVersion on is read.
+inline constexpr std::uint32_t kSceneFormatVersion = 2;
+inline constexpr std::uint32_t kOldestSceneFormatVersion = 1;
 inline constexpr std::size_t kSceneHeaderBytes = 24;
 /// Bytes of one particle record in the "PART" section (every field but the
 /// bond slots and their table entry).

@@ -8,6 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 BIN="$1"
 WORK="$(mktemp -d)"
+# Saves and pictures of a test stay in its own folder, never the user's.
+export GRAINCOVE_HOME="$WORK/home"
 APP_PID=""
 WID=""
 
@@ -81,6 +83,13 @@ drag_row() {
     sleep 0.1
     xdotool mouseup "$button"
     sleep 0.1
+}
+
+# The first file matching a glob, once it is there (within WAIT_LIMIT);
+# nothing if it never comes.
+wait_for_file() {
+    poll file_exists "$1" || return 0
+    compgen -G "$1" | head -n 1
 }
 
 shot() {

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Ctrl+S saves the scene to graincove-YYYYMMDD-HHMMSS.gcscene and says so,
-# F12 a picture of the window beside it; after "Clear", the program started
-# with the saved file shows the particles again; a damaged file is refused
-# with a message and an empty scene.
+# Ctrl+S saves the scene to graincove-YYYYMMDD-HHMMSS.gcscene in the scenes
+# folder ($GRAINCOVE_HOME/scenes here) and says where, F12 a picture of the
+# window in the pictures folder; after "Clear", the program started with the
+# saved file shows the particles again; a damaged file is refused with a
+# message and an empty scene; a scenes folder that cannot be made is
+# reported and the scene stays.
 source "$(dirname "$0")/controls_common.sh"
 BIN="$(readlink -f "$BIN")"
 INFO="$(readlink -f "$2")"
-cd "$WORK"   # the saves land here
+cd "$WORK"   # nothing may land here
+export GRAINCOVE_HOME="$WORK/home"
+SCENES="$GRAINCOVE_HOME/scenes"
+PICTURES="$GRAINCOVE_HOME/pictures"
 start_app
 
 NOTICE='700x60+290+560'    # above the palette, centred
@@ -35,21 +40,21 @@ echo "poured: $poured particles"
 [ "$poured" -gt 50 ] || fail "no particles poured"
 
 xdotool key ctrl+s
-poll file_exists 'graincove-*.gcscene' || fail "Ctrl+S wrote no graincove-*.gcscene: $(ls)"
-expect_notice saved "Saved graincove-.*gcscene"
+saved="$(wait_for_file "$SCENES/graincove-*.gcscene")"
+[ -n "$saved" ] || fail "Ctrl+S wrote no graincove-*.gcscene in $SCENES: $(ls -R "$WORK")"
+expect_notice saved "Saved /.*scenes/graincove-.*gcscene"
 echo "notice: $text"
-saved="$(ls graincove-*.gcscene | head -n 1)"
-[[ "$saved" =~ ^graincove-[0-9]{8}-[0-9]{6}\.gcscene$ ]] || fail "file name $saved"
-[ -z "$(ls ./*.tmp 2>/dev/null || true)" ] || fail "a temporary file was left behind"
+[[ "$(basename "$saved")" =~ ^graincove-[0-9]{8}-[0-9]{6}\.gcscene$ ]] || fail "file name $saved"
+[ -z "$(ls "$SCENES"/*.tmp ./*.gcscene 2>/dev/null || true)" ] || fail "a temporary file or a save in the working directory"
 "$INFO" "$saved" | tee "$WORK/info.txt"
 grep -q "^particles: $poured\$" "$WORK/info.txt" || fail "the file does not hold $poured particles"
 
-# F12: a picture of the window beside the save, showing the same HUD.
+# F12: a picture of the window in the pictures folder, showing the same HUD.
 xdotool key F12
-poll file_exists 'graincove-*.png' || fail "F12 wrote no graincove-*.png: $(ls)"
-expect_notice picture_saved "Saved graincove-.*png"
+picture="$(wait_for_file "$PICTURES/graincove-*.png")"
+[ -n "$picture" ] || fail "F12 wrote no graincove-*.png in $PICTURES: $(ls -R "$WORK")"
+expect_notice picture_saved "Saved /.*pictures/graincove-.*png"
 echo "notice: $text"
-picture="$(ls graincove-*.png | head -n 1)"
 size="$(identify -format '%wx%h' "$picture")"
 echo "picture: $picture $size"
 [ "$size" = 1280x720 ] || fail "the picture is $size, not the 1280x720 window"
@@ -74,4 +79,24 @@ echo "notice: $text"
 [ "$(hud_particles "$s")" = 0 ] || fail "a damaged file was loaded"
 grep -q "Cannot load damaged.gcscene: its checksum does not match" "$WORK/app.log" ||
     fail "standard error does not say why: $(cat "$WORK/app.log")"
+stop_app
+
+# A scenes folder that cannot be made (a file stands where it should be):
+# the notice says so, and the scene is still there.
+GRAINCOVE_HOME="$WORK/blocked" && : >"$WORK/blocked"
+start_app "$saved"
+xdotool key space
+sleep 0.3
+xdotool key ctrl+s
+poll grep -q "Cannot save $WORK/blocked/scenes/graincove-.*: cannot make the folder $WORK/blocked/scenes" "$WORK/app.log" ||
+    fail "no clear message for a folder that cannot be made: $(cat "$WORK/app.log")"
+# The notice (the same text, in the failure colour) stands above the palette.
+red_notice() {
+    s="$(shot blocked)"
+    red="$(count_colour "$s" 1280x30+0+580 '#FF8C80' 15%)"
+    [ "$red" -gt 300 ]
+}
+poll red_notice || fail "no notice for the folder that cannot be made ($red pixels)"
+echo "failure notice pixels: $red"
+[ "$(hud_particles "$s")" = "$poured" ] || fail "the scene did not stay after a failed save"
 echo "save and load: ok"

@@ -4,7 +4,8 @@
 source "$(dirname "$0")/controls_common.sh"
 BIN="$(readlink -f "$BIN")"
 INFO="$(readlink -f "$2")"
-cd "$WORK"   # the saves land here
+mkdir -p "$GRAINCOVE_HOME/scenes"
+cd "$GRAINCOVE_HOME/scenes"   # the saves land here
 start_app
 
 saves() { ls graincove-*.gcscene 2>/dev/null | wc -l; }

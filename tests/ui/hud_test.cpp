@@ -26,10 +26,25 @@ TEST(HudText, StatisticsRows) {
     lava.temperature = -273.15f;
     lava.pressure = 12.34567f;
 
-    using Rows = std::array<std::string, 3>;
-    EXPECT_EQ(statistics_rows(nullptr), (Rows{"Material: None", "Temperature: --", "Pressure: --"}));
-    EXPECT_EQ(statistics_rows(&water), (Rows{"Material: Water", "Temperature: 22.0 C", "Pressure: 0.000"}));
-    EXPECT_EQ(statistics_rows(&lava), (Rows{"Material: Lava", "Temperature: -273.1 C", "Pressure: 12.346"}));
+    Particle steam = create_particle(el::Water, 0, 0, 120.0f);
+    Particle odd = water;
+    odd.state = static_cast<MatterState>(7);  // not a state: the temperature's state is shown
+
+    using Rows = std::array<std::string, kStatisticsRows>;
+    EXPECT_EQ(statistics_rows(nullptr), (Rows{"Material: None", "Temperature: --", "Pressure: --", "State: --"}));
+    EXPECT_EQ(statistics_rows(&water),
+              (Rows{"Material: Water", "Temperature: 22.0 C", "Pressure: 0.000", "State: Molten"}));
+    EXPECT_EQ(statistics_rows(&lava),
+              (Rows{"Material: Lava", "Temperature: -273.1 C", "Pressure: 12.346", "State: Solid"}));
+    EXPECT_EQ(statistics_rows(&steam)[3], "State: Vapour");
+    EXPECT_EQ(statistics_rows(&odd)[3], "State: Molten");
+}
+
+TEST(HudText, SwitchRowsSayWhichSwitchesAreOn) {
+    EXPECT_TRUE(switch_rows(false, false).empty());
+    EXPECT_EQ(switch_rows(true, false), (std::vector<std::string>{"Free placement: On (R)"}));
+    EXPECT_EQ(switch_rows(false, true), (std::vector<std::string>{"Vapour fade: On (F5)"}));
+    EXPECT_EQ(switch_rows(true, true), (std::vector<std::string>{"Free placement: On (R)", "Vapour fade: On (F5)"}));
 }
 
 TEST(HudText, HudRows) {
@@ -71,12 +86,13 @@ TEST(HudText, FontSizeScalesWithFloorAndCap) {
 // =============================================================================
 
 TEST(HudLayout, StatisticsPanelAtDoubleScale) {
-    const StatisticsLayout l = layout_statistics({100, 12}, {{{120, 14}, {90, 14}, {80, 14}}}, 2.0f);
-    EXPECT_EQ(l.panel, (Rect{24, 88, 160, 100}));  // 2 x 20 + 120 wide; 28 + 18 + 12 + 42 tall
+    const StatisticsLayout l = layout_statistics({100, 12}, {{{120, 14}, {90, 14}, {80, 14}, {130, 14}}}, 2.0f);
+    EXPECT_EQ(l.panel, (Rect{24, 88, 170, 114}));  // 2 x 20 + 130 wide; 28 + 18 + 12 + 56 tall
     EXPECT_EQ(l.title, (Vec2{44, 114}));
     EXPECT_EQ(l.rows[0], (Vec2{44, 134}));
     EXPECT_EQ(l.rows[1], (Vec2{44, 154}));
     EXPECT_EQ(l.rows[2], (Vec2{44, 174}));
+    EXPECT_EQ(l.rows[3], (Vec2{44, 194}));  // "State: " below the rows it joins
 }
 
 TEST(HudLayout, HudPanelHugsTheRightEdge) {

@@ -78,6 +78,7 @@ TEST_F(MenuLabels, TopStripAndPresets) {
 TEST_F(MenuLabels, SettingsItemsAndSubmenus) {
     for (const Screen& s : screens()) {
         const float k = ui_scale(s.canvas_height, s.window_height);
+        expect_inside(kResetSettingsLabel, settings_item_rect(kResetSettingsItem, k), k);
         for (int m = 0; m < kSettingsMenuCount; ++m) {
             const SettingsMenu& menu = settings_menu(m);
             for (int e = 0; e < static_cast<int>(menu.entries.size()); ++e) {
