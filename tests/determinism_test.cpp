@@ -66,10 +66,10 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0xbde3189643952f89},
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0x1efb70d177cae409},
                                            GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, false, 60,
-                                                      0x86336ea6322eecc4},
-                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0x0e97ce9ae832e554}),
+                                                      0xee302bb49faad456},
+                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0x67760c937a85d631}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 // The simulation's own sine, cosine and exponential over a million

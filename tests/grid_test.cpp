@@ -314,8 +314,8 @@ TEST_F(GridTest, DenseUpToAMillionCellsThenHashed) {
 // On a canvas too large for the dense table the cells are looked up through
 // a table over the occupied box, or through the hash map when particles are
 // scattered too widely for one. Each build, whichever lookup it used, must
-// give exactly the cells a plain sort gives, and forget the cells of the
-// build before.
+// give exactly the cells a plain sort gives, in reading order, and forget
+// the cells of the build before.
 TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
     const Rect world{0, 0, 61440, 34464};  // 3840 x 2154 cells
     struct Phase {
@@ -352,6 +352,10 @@ TEST_F(GridTest, SparseLookupsGiveThePlainCells) {
                 if (list.empty()) order.push_back(c);
                 list.push_back(i);
             }
+            // Occupied cells come in reading order: rows top to bottom, each left to right.
+            std::sort(order.begin(), order.end(), [](CellCoord a, CellCoord b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+            });
             EXPECT_EQ(grid.occupied(), order);
             for (const auto& [cr, list] : plain) {
                 const std::span<const std::uint32_t> got = grid.cell(cr.first, cr.second);
@@ -423,12 +427,15 @@ TEST_F(GridTest, EmptyArrayGivesNoCellsAndNoOverlap) {
     EXPECT_EQ(contact_pass(ps, bonds, grid, ctx), 0.0f);
 }
 
-TEST_F(GridTest, CellsFollowArrayOrderAndSkipTheOutside) {
+// Cells in reading order whatever order the particles come in; within a
+// cell, array order.
+TEST_F(GridTest, CellsInReadingOrderAndSkipTheOutside) {
     const Rect world{0, 0, 160, 96};
     std::vector<Particle> ps{at_rest(el::Sand, 40, 40),  at_rest(el::Sand, 5, 5),  at_rest(el::Sand, 44, 44),
-                             at_rest(el::Sand, -1, 40),  at_rest(el::Sand, 200, 5), at_rest(el::Sand, 8, 90)};
+                             at_rest(el::Sand, -1, 40),  at_rest(el::Sand, 200, 5), at_rest(el::Sand, 8, 90),
+                             at_rest(el::Sand, 20, 40)};
     grid.build(ps, world, false);
-    const std::vector<CellCoord> expected{{2, 2}, {0, 0}, {0, 5}};
+    const std::vector<CellCoord> expected{{0, 0}, {1, 2}, {2, 2}, {0, 5}};
     EXPECT_EQ(grid.occupied(), expected);
     ASSERT_EQ(grid.cell(2, 2).size(), 2u);
     EXPECT_EQ(grid.cell(2, 2)[0], 0u);

@@ -9,7 +9,8 @@
 // loses the part of its velocity that opposes the net correction its
 // position received (at most the correction over the substep time), which is
 // exactly the speed the contacts had to undo. Velocity along or away from the
-// correction, such as an elastic bounce, is left alone.
+// correction, such as an elastic bounce, is left alone. For a particle of a
+// rigid solid each axis is taken on its own (see `BlockedDrop::drop_axis`).
 
 #include "physics/blocked_velocity.h"
 

@@ -9,6 +9,7 @@
 #include "simulation/step.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -56,6 +57,41 @@ private:
     bool on_;
     Clock::time_point last_;
 };
+
+// Each stage alternates the direction of its sweeps (solver/pair_math.h:
+// SweepDirection), and the direction a stage starts a step with alternates
+// from step to step, so no sweep order prevails. The step's parity is read
+// from the grid's build count, which scene files keep: every step advances
+// it by an odd number (`close_step`).
+class SweepSchedule {
+public:
+    explicit SweepSchedule(const SpatialGrid& grid) : start_(grid.generation()) {
+        next_.fill(start_ % 2 == 0 ? SweepDirection::Forward : SweepDirection::Mirrored);
+    }
+    /// The direction of the stage's next sweep.
+    SweepDirection take(Stage stage) { return take(stage, 1); }
+    /// The direction of the first of the stage's next `sweeps` sweeps (which
+    /// alternate from there).
+    SweepDirection take(Stage stage, std::uint64_t sweeps) {
+        const SweepDirection d = next_[stage];
+        if (sweeps % 2 != 0) next_[stage] = opposite(d);
+        return d;
+    }
+    /// Makes the step's builds an odd number, so the next step starts with
+    /// the other direction.
+    void close_step(SpatialGrid& grid) const {
+        if ((grid.generation() - start_) % 2 == 0) grid.skip_build();
+    }
+
+private:
+    std::uint64_t start_;
+    std::array<SweepDirection, kStageCount> next_{};
+};
+
+PairContext directed(PairContext ctx, SweepDirection direction) {
+    ctx.direction = direction;
+    return ctx;
+}
 
 struct SceneScan {
     std::size_t rigid_solids = 0;
@@ -117,8 +153,10 @@ ChemistryScene chemistry_scene(Simulation& sim, const StepParams& params) {
     return {sim.particles, sim.grid, sim.chemistry, params.border};
 }
 
-void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan) {
-    if (scan.has_unbonded_rigid_solid) bonding_pass(sim.particles, sim.bonds, sim.grid, params.pair);
+void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan, SweepSchedule& sweeps) {
+    if (scan.has_unbonded_rigid_solid) {
+        bonding_pass(sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePrep)));
+    }
 }
 
 // Returns whether some rigid particle holds a bond.
@@ -146,20 +184,21 @@ void fields_stage(Simulation& sim, const StepParams& params) {
 // Within the substep the passes work on the bodies (solver/body.h): the
 // integrate walk loads them, the walk that ends the substep stores them.
 
-void relax_stage(Simulation& sim, const StepParams& params) {
+void relax_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
-        relax_pass(sim.step.bodies, sim.grid, params.pair, params.relax_weight);
+        relax_pass(sim.step.bodies, sim.grid, directed(params.pair, sweeps.take(kStageRelax)), params.relax_weight);
     }
     if (params.effective.relax_iterations > 0) apply_border_all(std::span<Body>(sim.step.bodies), params.border);
 }
 
 // With `ends_substep` (no rigid solid, so no structure stage) the stage
 // closes the substep; otherwise the tally returned is unknown.
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep) {
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep, SweepSchedule& sweeps) {
     std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
     sim.grid.build(bodies, sim.world, wrap);
-    const float worst = contact_pass(bodies, sim.particles, sim.bonds, sim.grid, params.pair);
+    const float worst =
+        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
     const std::size_t n = bodies.size();
     int extra = 0;
     if (worst >= kHardOverlap && n < 8000) {
@@ -167,16 +206,16 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
     }
     for (int k = 0; k < extra; ++k) {
         sim.grid.build(bodies, sim.world, wrap);
-        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, params.pair);
+        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
     }
     if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
     return ParticleTally{.known = false};
 }
 
-ParticleTally structure_stage(Simulation& sim, const StepParams& params) {
+ParticleTally structure_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
     std::vector<Body>& bodies = sim.step.bodies;
     apply_border_all(std::span<Body>(bodies), params.border);
-    structure_pass(bodies, sim.grid, params.pair, params.bond_factor);
+    structure_pass(bodies, sim.grid, directed(params.pair, sweeps.take(kStageStructure)), params.bond_factor);
     if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.bonds, sim.identity_map, params.pair, params.bond_factor);
     return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
 }
@@ -243,7 +282,8 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     // Entries are handed out while pairs are swept; room for every rigid
     // solid up front keeps those sweeps from reallocating, step after step.
     sim.bonds.make_room(scan.rigid_solids);
-    prep_stage(sim, params, scan);
+    SweepSchedule sweeps(sim.grid);
+    prep_stage(sim, params, scan, sweeps);
     clock.lap(kStagePrep);
     const bool bonds = reactions_stage(sim, params);
     clock.lap(kStageReactions);
@@ -254,18 +294,21 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
         integrate_and_load(sim.particles, sim.bonds, params, sim.step.bodies, sim.step.substep_start);
         clock.lap(kStageIntegrate);
-        interaction_pass(sim.step.bodies, sim.particles, sim.grid, params.pair, params.substep_dt,
-                         params.effective.contact_iterations, params.interactions);
+        const std::uint64_t iterations = params.effective.contact_iterations;
+        interaction_pass(sim.step.bodies, sim.particles, sim.grid,
+                         directed(params.pair, sweeps.take(kStageContacts, iterations)), params.substep_dt, iterations,
+                         params.interactions);
         clock.lap(kStageContacts);
-        relax_stage(sim, params);
+        relax_stage(sim, params, sweeps);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params, !params.has_rigid_solid);
+        tally = pressure_stage(sim, params, !params.has_rigid_solid, sweeps);
         clock.lap(kStagePressure);
-        if (params.has_rigid_solid) tally = structure_stage(sim, params);
+        if (params.has_rigid_solid) tally = structure_stage(sim, params, sweeps);
         clock.lap(kStageStructure);
     }
 
     post_stage(sim, params, tally, bonds);
+    sweeps.close_step(sim.grid);
     clock.lap(kStagePost);
 }
 

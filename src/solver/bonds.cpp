@@ -115,16 +115,16 @@ void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& 
         for (std::size_t p = 0; p < n; ++p) {
             for (std::size_t o = 1; o <= ring; ++o) offer(at + p, at + (p + o) % n);
         }
-        offer_cell(offer, at, n, static_cast<std::uint64_t>(n) * (n - 1) / 2, kStructureRegimes, seed);
+        offer_cell(offer, at, n, static_cast<std::uint64_t>(n) * (n - 1) / 2, kStructureRegimes, seed, ctx.direction);
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         if (!home.marker_b && !other.marker_b) return;
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
-                        kStructureRegimes, seed);
+                        kStructureRegimes, seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
 }
 
 // =============================================================================
@@ -196,7 +196,7 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
         const std::uint64_t others = n - ra;
         const std::uint64_t plain_pairs = others < 2 ? 0 : others * (others - 1) / 2;
         const std::uint64_t candidates = n * (n - 1) / 2 - plain_pairs;
-        offer_cell(offer, grid.run_offset(cell), n, candidates, kStructureRegimes, seed);
+        offer_cell(offer, grid.run_offset(cell), n, candidates, kStructureRegimes, seed, ctx.direction);
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         const std::uint64_t n = home.indices.size();
@@ -206,9 +206,9 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
         const std::uint64_t candidates = ra * m + (n - ra) * rb;
         if (candidates == 0) return;
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, candidates, kStructureRegimes,
-                        seed);
+                        seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
 }
 
 // Bond pass over `records` (whole particles or bodies, index for index

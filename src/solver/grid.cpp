@@ -280,6 +280,8 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         }
     }
 
+    put_cells_in_reading_order(occupied_count);
+
     // Runs back to back in occupied order; counts become the fill cursor.
     std::uint32_t offset = 0;
     for (std::uint32_t s = 0; s < occupied_count; ++s) {
@@ -294,9 +296,10 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     float* const masses = masses_.data();
     std::uint32_t* const indices = indices_.data();
     SweepRecord* const records = records_.data();
+    const std::uint32_t* const new_slot = new_slot_.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t slot = slot_of_particle[i];
-        if (slot == kNoSlot) continue;
+        if (slot_of_particle[i] == kNoSlot) continue;
+        const std::uint32_t slot = new_slot[slot_of_particle[i]];
         const std::uint32_t at = counts[slot]++;
         slot_of_particle[i] = at;
         indices[at] = static_cast<std::uint32_t>(i);
@@ -315,6 +318,84 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     presence_.has_salt_water = presence & kPresenceSaltWater;
     presence_.has_organic_matter = presence & kPresenceOrganicMatter;
     presence_.has_bacteria = presence & kPresenceBacteria;
+}
+
+void SpatialGrid::put_cells_in_reading_order(std::uint32_t count) {
+    // An LSD radix sort of (key, slot) on the key row x columns + column, in
+    // digits of 11 bits: linear in the occupied cells, and a sorted list
+    // (cells usually keep their order between builds) costs the same.
+    // `new_slot_` maps a slot of the counting pass to its sorted place.
+    sort_keys_.resize(count);
+    sort_slots_.resize(count);
+    sort_keys_scratch_.resize(count);
+    sort_slots_scratch_.resize(count);
+    new_slot_.resize(count);
+    std::uint64_t* keys = sort_keys_.data();
+    std::uint32_t* slots = sort_slots_.data();
+    std::uint64_t* keys_out = sort_keys_scratch_.data();
+    std::uint32_t* slots_out = sort_slots_scratch_.data();
+    const auto stride = static_cast<std::uint64_t>(columns_);
+    std::uint64_t largest = 0;
+    bool sorted = true;
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const CellCoord c = occupied_[s];
+        keys[s] = static_cast<std::uint64_t>(c.row) * stride + static_cast<std::uint64_t>(c.column);
+        slots[s] = s;
+        sorted &= s == 0 || keys[s - 1] < keys[s];
+        largest = std::max(largest, keys[s]);
+    }
+    if (!sorted) {
+        constexpr int kDigitBits = 11;
+        constexpr std::uint32_t kBuckets = 1u << kDigitBits;
+        std::array<std::uint32_t, kBuckets> bucket{};
+        const int bits = static_cast<int>(std::bit_width(largest));
+        for (int shift = 0; shift < bits; shift += kDigitBits) {
+            bucket.fill(0);
+            for (std::uint32_t s = 0; s < count; ++s) ++bucket[(keys[s] >> shift) & (kBuckets - 1)];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& b : bucket) {
+                const std::uint32_t here = b;
+                b = sum;
+                sum += here;
+            }
+            for (std::uint32_t s = 0; s < count; ++s) {
+                const std::uint32_t at = bucket[(keys[s] >> shift) & (kBuckets - 1)]++;
+                keys_out[at] = keys[s];
+                slots_out[at] = slots[s];
+            }
+            std::swap(keys, keys_out);
+            std::swap(slots, slots_out);
+        }
+    }
+    if (sorted) {
+        for (std::uint32_t s = 0; s < count; ++s) new_slot_[s] = s;
+        return;
+    }
+    // Every per-slot record moves to its sorted place, and the lookups follow.
+    sort_cells_scratch_.resize(count);
+    sort_counts_scratch_.resize(count);
+    sort_coords_scratch_.resize(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        new_slot_[slots[k]] = k;
+        sort_cells_scratch_[k] = cells_[slots[k]];
+        sort_counts_scratch_[k] = counts_[slots[k]];
+        sort_coords_scratch_[k] = occupied_[slots[k]];
+    }
+    std::copy_n(sort_cells_scratch_.begin(), count, cells_.begin());
+    std::copy_n(sort_counts_scratch_.begin(), count, counts_.begin());
+    std::copy_n(sort_coords_scratch_.begin(), count, occupied_.begin());
+    const std::size_t dense_stride = static_cast<std::size_t>(columns_);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const CellCoord c = occupied_[k];
+        if (!sparse_) {
+            dense_slot_[static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * dense_stride] = k;
+        } else if (window_) {
+            window_slot_[window_entry(c.column, c.row)] = k;
+        }
+    }
+    if (sparse_ && !window_) {
+        for (std::uint32_t pos : map_positions_) map_[pos].slot = new_slot_[map_[pos].slot];
+    }
 }
 
 std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {

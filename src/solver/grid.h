@@ -3,8 +3,8 @@
 // particle array before every pass that needs neighbours.
 //
 // The build is a counting sort: every occupied cell owns one contiguous run
-// of a single index array, cells in the order they first received a
-// particle, indices in array order inside a cell. A cell coordinate is
+// of a single index array, cells in reading order (rows top to bottom, each
+// left to right), indices in array order inside a cell. A cell coordinate is
 // mapped to its run through a dense table (one u32 per cell) up to one
 // million cells and through an open-addressing hash map above, which holds
 // exactly the occupied cells of the last build. Every allocation is kept
@@ -139,7 +139,8 @@ public:
     /// gives 0); wrapped when the last build wrapped. May lie outside the grid.
     CellCoord cell_of(Vec2 position) const;
 
-    /// Occupied cells in the order they first received a particle.
+    /// Occupied cells in reading order: rows top to bottom, each row left to
+    /// right (the order the sweeps visit them in).
     const std::vector<CellCoord>& occupied() const { return occupied_; }
     /// Cell records parallel to `occupied()`.
     std::span<const GridCell> occupied_cells() const { return {cells_.data(), occupied_.size()}; }
@@ -194,6 +195,10 @@ private:
     };
     static_assert(sizeof(MapEntry) == 16, "sparse map entries are 16 bytes");
 
+    /// Renumbers the `count` occupied cells of the counting pass in reading
+    /// order (rows top to bottom, each left to right): `occupied_`, the cell
+    /// records, the counts and the lookups. `new_slot_` maps old to new.
+    void put_cells_in_reading_order(std::uint32_t count);
     std::uint32_t sparse_slot(std::int32_t column, std::int32_t row) const;
     /// Slot of the cell, creating an empty one (next slot) when absent.
     std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
@@ -242,6 +247,11 @@ private:
     std::vector<SweepRecord> records_;           ///< parallel to indices_
     std::vector<float> staged_masses_;           ///< per particle, before the scatter
     std::vector<float> masses_;                  ///< parallel to indices_
+    // Scratch of `put_cells_in_reading_order`, per occupied cell.
+    std::vector<std::uint64_t> sort_keys_, sort_keys_scratch_;
+    std::vector<std::uint32_t> sort_slots_, sort_slots_scratch_, new_slot_, sort_counts_scratch_;
+    std::vector<GridCell> sort_cells_scratch_;
+    std::vector<CellCoord> sort_coords_scratch_;
 
     std::uint64_t generation_ = 0;
     std::uint64_t particle_count_ = 0;

@@ -396,14 +396,17 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
     const PairChemistry& chemistry = options.chemistry;
     P* const ps = bodies.data();
     Particle* const whole = records.data();
+    PairContext pass_ctx = ctx;
     for (std::uint64_t it = 0; it < iterations; ++it) {
+        // Iterations alternate their direction, starting with the one asked for.
+        pass_ctx.direction = it % 2 == 0 ? ctx.direction : opposite(ctx.direction);
         if constexpr (std::is_same_v<P, Body>) {
             grid.build(std::span<const Body>(bodies), ctx.world, ctx.wrap);
         } else {
             grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap);
         }
-        sweep_pairs_of<InteractionReach>(bodies, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
-            return interact(ps[i], ps[j], whole[i], whole[j], ctx, scale, setting, chemistry);
+        sweep_pairs_of<InteractionReach>(bodies, grid, pass_ctx, [&](std::uint32_t i, std::uint32_t j) {
+            return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, scale, setting, chemistry);
         });
     }
 }

@@ -61,7 +61,8 @@ struct InteractionOptions {
 void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float scale,
                    const InteractionOptions& options = {});
 
-/// Runs `iterations` sweeps, each rebuilding the grid.
+/// Runs `iterations` sweeps, each rebuilding the grid; the first in
+/// `ctx.direction`, the next ones alternating.
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
                       std::uint64_t iterations, const InteractionOptions& options = {});
 /// The same over the substep's bodies; `particles` (same order) are the

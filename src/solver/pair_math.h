@@ -10,6 +10,7 @@
 //
 // Sections: pair context · element predicates · distances · pair helpers.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -29,11 +30,24 @@ namespace graincove {
 // Pair context
 // =============================================================================
 
+/// The order a sweep visits its pairs in. Each pair correction of a sweep
+/// sees the ones before it, so a sweep leaves a small bias in the direction
+/// it runs (a resting block creeps that way, a pile leans). The step
+/// alternates forward and mirrored sweeps so that the biases cancel.
+enum class SweepDirection : std::uint8_t {
+    Forward,   ///< forward neighbours right, lower left, below, lower right; runs front to back
+    Mirrored,  ///< left, lower right, below, lower left; runs back to front
+};
+inline SweepDirection opposite(SweepDirection d) {
+    return d == SweepDirection::Forward ? SweepDirection::Mirrored : SweepDirection::Forward;
+}
+
 /// What every pair pass of one substep shares.
 struct PairContext {
     Rect world;               ///< also the wrap periods
     float restitution = 0.0f; ///< 1 under Wall + perfect elasticity, else 0
     bool wrap = false;        ///< border is Wraparound: minimum-image distances
+    SweepDirection direction = SweepDirection::Forward;  ///< of the sweep this context is handed to
     bool elastic() const { return restitution == 1.0f; }
 };
 
@@ -142,14 +156,28 @@ inline PairNormal pair_normal(Vec2 d, float d2, std::uint64_t id_a, std::uint64_
 
 /// Share factor 0.08 for a particle pushed into a world edge it touches.
 inline constexpr float kWallBracing = 0.08f;
+/// A push whose component into the edge is at least this share of its
+/// length (steeper than 30 degrees to the edge) is braced in full.
+inline constexpr float kFullBracingSlope = 0.5f;
 
+/// The bracing factor of a particle pushed along `push` (any length): 1
+/// away from the walls, 0.08 when pushed into a world edge it touches, and
+/// in between for a push that only grazes the edge. A push along the edge
+/// is not held by it: braced in full, a nearly sideways correction between
+/// two particles lying on the floor (one pushed a hair downwards, the other
+/// a hair upwards) would be split unevenly and shift the pair sideways, and
+/// a block at rest on the floor would creep.
 template <class P>
-[[gnu::always_inline]] inline bool pushed_into_wall(const P& p, Vec2 push, const Rect& world) {
+[[gnu::always_inline]] inline float wall_bracing(const P& p, Vec2 push, const Rect& world) {
     const float reach = p.radius + 1.0f;
-    return (push.x < 0.0f && p.position.x <= world.x + reach) ||
-           (push.x > 0.0f && p.position.x >= world.x + world.w - reach) ||
-           (push.y < 0.0f && p.position.y <= world.y + reach) ||
-           (push.y > 0.0f && p.position.y >= world.y + world.h - reach);
+    float into = 0.0f;  // the push's largest component into an edge the particle touches
+    if (push.x < 0.0f && p.position.x <= world.x + reach) into = -push.x;
+    if (push.x > 0.0f && p.position.x >= world.x + world.w - reach) into = push.x;
+    if (push.y < 0.0f && p.position.y <= world.y + reach) into = std::max(into, -push.y);
+    if (push.y > 0.0f && p.position.y >= world.y + world.h - reach) into = std::max(into, push.y);
+    if (!(into > 0.0f)) return 1.0f;
+    const float slope = into / push.length();
+    return 1.0f - (1.0f - kWallBracing) * std::min(slope / kFullBracingSlope, 1.0f);
 }
 
 struct Shares {
@@ -157,14 +185,15 @@ struct Shares {
     float b;
 };
 /// Split of a position correction: a moves along `push_a`, b the opposite
-/// way; a particle braced against a wall takes 0.08 of its mass share.
+/// way; a particle braced against a wall takes 0.08 of its mass share
+/// (`wall_bracing`).
 template <class P>
 [[gnu::always_inline]] inline Shares correction_shares(const P& a, const P& b, Vec2 push_a, float w_a, float w_b, const PairContext& ctx) {
     float h_a = 1.0f;
     float h_b = 1.0f;
     if (!ctx.wrap) {
-        if (pushed_into_wall(a, push_a, ctx.world)) h_a = kWallBracing;
-        if (pushed_into_wall(b, -push_a, ctx.world)) h_b = kWallBracing;
+        h_a = wall_bracing(a, push_a, ctx.world);
+        h_b = wall_bracing(b, -push_a, ctx.world);
     }
     const float q_a = w_a * h_a;
     const float q_b = w_b * h_b;
@@ -240,12 +269,20 @@ void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
     b.velocity -= t * (w_b * f);
 }
 
+/// Pairs closing in slower than this (units per second) meet without a
+/// bounce: a few substeps of gravity. A particle resting on another closes in
+/// by gravity's speed every substep; bounced back each time, every particle
+/// of a pile hops for ever and a stack shakes itself apart.
+inline constexpr float kRestingApproachSpeed = 5.0f;
+
 /// Impulse along n that removes (1 + e) of an approaching pair's relative
-/// normal speed; nothing for a separating pair.
+/// normal speed (only 1 of it for a pair closing in slower than
+/// `kRestingApproachSpeed`); nothing for a separating pair.
 template <class P>
 [[gnu::always_inline]] inline void normal_impulse(P& a, P& b, Vec2 n, float w_a, float w_b, float e) {
     const float vn = (b.velocity - a.velocity).dot(n);
     if (vn < 0.0f) {
+        if (vn > -kRestingApproachSpeed) e = 0.0f;
         const float j = -(1.0f + e) * vn / (w_a + w_b);
         a.velocity -= n * (w_a * j);
         b.velocity += n * (w_b * j);

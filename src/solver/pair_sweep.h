@@ -131,24 +131,36 @@ void for_each_seam_pair(const SpatialGrid& grid, Across&& across) {
 
 /// Calls `in_cell(cell)` for each occupied cell and `across(cell, other)`
 /// for each of its present forward neighbours (c+1, r), (c-1, r+1),
-/// (c, r+1), (c+1, r+1), cells in occupied order; then, under wrap, the
-/// seam pairs (`for_each_seam_pair`).
+/// (c, r+1), (c+1, r+1), cells in reading order; then, under wrap, the seam
+/// pairs (`for_each_seam_pair`). A mirrored walk is the same walk with left
+/// and right swapped: each row right to left, the neighbours (c-1, r),
+/// (c+1, r+1), (c, r+1), (c-1, r+1). Both meet every adjacent cell pair once.
 template <class InCell, class Across>
-void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, InCell&& in_cell, Across&& across) {
-    static constexpr int kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, SweepDirection direction, InCell&& in_cell,
+                     Across&& across) {
+    static constexpr int kNeighbours[2][4][2] = {{{1, 0}, {-1, 1}, {0, 1}, {1, 1}},
+                                                 {{-1, 0}, {1, 1}, {0, 1}, {-1, 1}}};
+    const bool mirrored = direction == SweepDirection::Mirrored;
+    const auto& forward = kNeighbours[mirrored ? 1 : 0];
     const std::vector<CellCoord>& occupied = grid.occupied();
     const std::span<const GridCell> cells = grid.occupied_cells();
-    for (std::size_t s = 0; s < occupied.size(); ++s) {
+    auto visit = [&](std::size_t s) {
         const GridCell& cell = cells[s];
-        if (!run_in_range(cell.indices, count)) continue;
+        if (!run_in_range(cell.indices, count)) return;
         in_cell(cell);
         const CellCoord c = occupied[s];
-        for (const auto& f : kForward) {
+        for (const auto& f : forward) {
             const std::uint32_t other = grid.slot_of(c.column + f[0], c.row + f[1]);
             if (other == SpatialGrid::kNoSlot) continue;
             if (!run_in_range(cells[other].indices, count)) continue;
             across(cell, cells[other]);
         }
+    };
+    for (std::size_t row_begin = 0; row_begin < occupied.size();) {
+        std::size_t row_end = row_begin + 1;
+        while (row_end < occupied.size() && occupied[row_end].row == occupied[row_begin].row) ++row_end;
+        for (std::size_t k = row_begin; k < row_end; ++k) visit(mirrored ? row_end - 1 - (k - row_begin) : k);
+        row_begin = row_end;
     }
     for_each_seam_pair(grid, [&](const GridCell& a, const GridCell& b) {
         if (run_in_range(a.indices, count) && run_in_range(b.indices, count)) across(a, b);
@@ -301,31 +313,33 @@ public:
         if (!Pretest{}(record_[at_a], record_[at_b], ctx_)) return;
         visit(at_a, at_b);
     }
-    /// Offers (at_a, at_b + k) for k = 0 .. count - 1, in that order. The
-    /// pre-tests of up to eight pairs are worked out together, without a
-    /// branch each (whether a pair is within reach is a coin toss for the
-    /// branch predictor); a visit may rewrite the record of at_a, so those
-    /// after it are worked out again. Visits change only their own pair's
-    /// records, so every pre-test sees the records as `operator()` would.
-    void row(std::size_t at_a, std::size_t at_b, std::size_t count) const {
+    /// Offers (at_a, at_b + k) for k = 0 .. count - 1, in that order (in
+    /// the reverse order when `backwards`). The pre-tests of up to eight
+    /// pairs are worked out together, without a branch each (whether a pair
+    /// is within reach is a coin toss for the branch predictor); a visit may
+    /// rewrite the record of at_a, so those after it are worked out again.
+    /// Visits change only their own pair's records, so every pre-test sees
+    /// the records as `operator()` would.
+    void row(std::size_t at_a, std::size_t at_b, std::size_t count, bool backwards = false) const {
         if constexpr (!Pretest::kBlockRows) {
-            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, at_b + k);
+            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, at_b + (backwards ? count - 1 - k : k));
         } else {
             constexpr std::size_t kBlock = 8;
-            std::size_t k = 0;
+            std::size_t k = 0;  // pairs done, from the end the row starts at
             while (k < count) {
                 const std::size_t block = std::min(count - k, kBlock);
                 const SweepRecord a = record_[at_a];
                 unsigned mask = 0;
                 for (std::size_t q = 0; q < block; ++q) {
-                    mask |= static_cast<unsigned>(Pretest{}(a, record_[at_b + k + q], ctx_)) << q;
+                    const std::size_t at = at_b + (backwards ? count - 1 - (k + q) : k + q);
+                    mask |= static_cast<unsigned>(Pretest{}(a, record_[at], ctx_)) << q;
                 }
                 if (mask == 0) {
                     k += block;
                     continue;
                 }
                 k += static_cast<std::size_t>(std::countr_zero(mask));
-                visit(at_a, at_b + k);
+                visit(at_a, at_b + (backwards ? count - 1 - k : k));
                 ++k;
             }
         }
@@ -364,23 +378,24 @@ public:
             default: break;
         }
     }
-    /// Offers the sampled pairs (at_a + xs[k], at_b + ys[k]) in order. The
-    /// draws depend on nothing a visit changes, so each pair's particles
-    /// are asked for a few pairs before their turn (samples land anywhere
-    /// in a crowded run).
+    /// Offers the sampled pairs (at_a + xs[k], at_b + ys[k]) in order (in
+    /// reverse when `backwards`). The draws depend on nothing a visit
+    /// changes, so each pair's particles are asked for a few pairs before
+    /// their turn (samples land anywhere in a crowded run).
     void samples(std::size_t at_a, std::size_t at_b, const std::uint32_t* xs, const std::uint32_t* ys,
-                 std::uint32_t count) const {
+                 std::uint32_t count, bool backwards = false) const {
         constexpr std::uint32_t kAhead = 6;
+        auto nth = [&](std::uint32_t k) { return backwards ? count - 1 - k : k; };
         for (std::uint32_t k = 0; k < kAhead && k < count; ++k) {
-            prefetch(at_a + xs[k]);
-            prefetch(at_b + ys[k]);
+            prefetch(at_a + xs[nth(k)]);
+            prefetch(at_b + ys[nth(k)]);
         }
         for (std::uint32_t k = 0; k < count; ++k) {
             if (k + kAhead < count) {
-                prefetch(at_a + xs[k + kAhead]);
-                prefetch(at_b + ys[k + kAhead]);
+                prefetch(at_a + xs[nth(k + kAhead)]);
+                prefetch(at_b + ys[nth(k + kAhead)]);
             }
-            (*this)(at_a + xs[k], at_b + ys[k]);
+            (*this)(at_a + xs[nth(k)], at_b + ys[nth(k)]);
         }
     }
     /// Asks for the particle at a place of the runs ahead of its use.
@@ -398,29 +413,23 @@ private:
 };
 
 /// The pairs of one cell (its `n` particles from place `at` of the runs)
-/// in the regime `regimes` picks for `candidates` pairs.
+/// in the regime `regimes` picks for `candidates` pairs. A mirrored sweep
+/// offers the same pairs, each list walked back to front.
 template <class Offer>
 void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t candidates,
-                const PairRegimes& regimes, std::uint64_t seed) {
+                const PairRegimes& regimes, std::uint64_t seed, SweepDirection direction) {
     if (n < 2) return;
+    const bool back = direction == SweepDirection::Mirrored;
+    // The k-th place of a walk over n places.
+    auto nth = [back](std::size_t k, std::size_t count) { return back ? count - 1 - k : k; };
     if (candidates <= regimes.all_pairs) {
-        for (std::size_t x = 0; x + 1 < n; ++x) offer.row(at + x, at + x + 1, n - x - 1);
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const std::size_t x = nth(k, n - 1);
+            offer.row(at + x, at + x + 1, n - x - 1, back);
+        }
         return;
     }
     PairSampler sampler(seed);
-    if (candidates <= regimes.overlap_sweep) {
-        for (std::size_t x = 0; x + 1 < n; ++x) {
-            for (std::size_t y = x + 1; y < n; ++y) {
-                if (offer.proximity(at + x, at + y) == Proximity::Overlap) offer(at + x, at + y);
-            }
-        }
-        for (std::uint32_t k = 0; k < regimes.samples; ++k) {
-            std::size_t x, y;
-            sampler.within(n, x, y);
-            if (offer.proximity(at + x, at + y) != Proximity::Overlap) offer(at + x, at + y);
-        }
-        return;
-    }
     std::uint32_t xs[kMaxSamples], ys[kMaxSamples];
     const std::uint32_t samples = std::min(regimes.samples, kMaxSamples);
     for (std::uint32_t k = 0; k < samples; ++k) {
@@ -429,33 +438,37 @@ void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t
         xs[k] = static_cast<std::uint32_t>(x);
         ys[k] = static_cast<std::uint32_t>(y);
     }
-    offer.samples(at, at, xs, ys, samples);
+    if (candidates <= regimes.overlap_sweep) {
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const std::size_t x = nth(k, n - 1);
+            for (std::size_t q = 0; q < n - x - 1; ++q) {
+                const std::size_t y = x + 1 + nth(q, n - x - 1);
+                if (offer.proximity(at + x, at + y) == Proximity::Overlap) offer(at + x, at + y);
+            }
+        }
+        for (std::uint32_t k = 0; k < samples; ++k) {
+            const std::uint32_t s = static_cast<std::uint32_t>(nth(k, samples));
+            if (offer.proximity(at + xs[s], at + ys[s]) != Proximity::Overlap) offer(at + xs[s], at + ys[s]);
+        }
+        return;
+    }
+    offer.samples(at, at, xs, ys, samples, back);
 }
 
 /// The pairs between two cells (`n` particles from `at_a`, `m` from
 /// `at_b`), as `offer_cell`.
 template <class Offer>
 void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::size_t at_b, std::size_t m,
-                     std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed) {
+                     std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed,
+                     SweepDirection direction) {
     if (n == 0 || m == 0) return;
+    const bool back = direction == SweepDirection::Mirrored;
+    auto nth = [back](std::size_t k, std::size_t count) { return back ? count - 1 - k : k; };
     if (candidates <= regimes.all_pairs) {
-        for (std::size_t x = 0; x < n; ++x) offer.row(at_a + x, at_b, m);
+        for (std::size_t k = 0; k < n; ++k) offer.row(at_a + nth(k, n), at_b, m, back);
         return;
     }
     PairSampler sampler(seed);
-    if (candidates <= regimes.overlap_sweep) {
-        for (std::size_t x = 0; x < n; ++x) {
-            for (std::size_t y = 0; y < m; ++y) {
-                if (offer.proximity(at_a + x, at_b + y) == Proximity::Overlap) offer(at_a + x, at_b + y);
-            }
-        }
-        for (std::uint32_t k = 0; k < regimes.samples; ++k) {
-            std::size_t x, y;
-            sampler.across(n, m, x, y);
-            if (offer.proximity(at_a + x, at_b + y) != Proximity::Overlap) offer(at_a + x, at_b + y);
-        }
-        return;
-    }
     std::uint32_t xs[kMaxSamples], ys[kMaxSamples];
     const std::uint32_t samples = std::min(regimes.samples, kMaxSamples);
     for (std::uint32_t k = 0; k < samples; ++k) {
@@ -464,7 +477,21 @@ void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::s
         xs[k] = static_cast<std::uint32_t>(x);
         ys[k] = static_cast<std::uint32_t>(y);
     }
-    offer.samples(at_a, at_b, xs, ys, samples);
+    if (candidates <= regimes.overlap_sweep) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t x = nth(k, n);
+            for (std::size_t q = 0; q < m; ++q) {
+                const std::size_t y = nth(q, m);
+                if (offer.proximity(at_a + x, at_b + y) == Proximity::Overlap) offer(at_a + x, at_b + y);
+            }
+        }
+        for (std::uint32_t k = 0; k < samples; ++k) {
+            const std::uint32_t s = static_cast<std::uint32_t>(nth(k, samples));
+            if (offer.proximity(at_a + xs[s], at_b + ys[s]) != Proximity::Overlap) offer(at_a + xs[s], at_b + ys[s]);
+        }
+        return;
+    }
+    offer.samples(at_a, at_b, xs, ys, samples, back);
 }
 
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
@@ -487,15 +514,15 @@ void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext
             for (std::size_t k = 0; k < count; ++k) offer.prefetch(at_next + k);
         }
         const std::uint64_t n = cell.indices.size();
-        offer_cell(offer, grid.run_offset(cell), n, n * (n - 1) / 2, kSweepRegimes, seed);
+        offer_cell(offer, grid.run_offset(cell), n, n * (n - 1) / 2, kSweepRegimes, seed, ctx.direction);
     };
     auto across = [&](const GridCell& home, const GridCell& other) {
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
-                        kSweepRegimes, seed);
+                        kSweepRegimes, seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
 }
 
 template <class Pretest = EveryPair, class Visit>
