@@ -275,6 +275,15 @@ void put_f32(Bytes& file, std::size_t at, float v) { store_le(file.data() + at, 
 // Record i of the particle section.
 std::size_t record(Bytes& file, std::size_t i) { return in_file(file, "PART") + 12 + i * kParticleRecordBytes; }
 
+// A distinct four-letter tag for each `i` below 62^3: "X" and three digits
+// in base 62.
+std::string numbered_tag(std::size_t i) {
+    static constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string tag = "X000";
+    for (int k = 3; k > 0; --k, i /= kDigits.size()) tag[static_cast<std::size_t>(k)] = kDigits[i % kDigits.size()];
+    return tag;
+}
+
 // A section appended after the others.
 void append_section(Bytes& file, std::string_view tag, const Bytes& payload) {
     ByteWriter out(file);
@@ -324,6 +333,13 @@ const Damage kDamages[] = {
     {"bond_partner_zero", [](Bytes& f) { put_u64(f, in_file(f, "BOND") + 13, 0); }, true, "identity 0"},
     {"bond_entries", [](Bytes& f) { put_u64(f, in_file(f, "BOND"), 1u << 20); }, true, "entry count"},
     {"header_cut", [](Bytes& f) { f.resize(kSceneHeaderBytes + 12 + 43 + 5); }, true, "header is cut short"},
+    {"app_sections_beyond_the_cap",
+     [](Bytes& f) {
+         for (std::size_t i = 0; i <= kMaxAppSceneSections; ++i) append_section(f, numbered_tag(i), {});
+     },
+     true, "more than 64 sections besides SETT, SEQN, PART and BOND"},
+    {"header_claims_past_the_limit", [](Bytes& f) { put_u64(f, 12, kMaxSceneFileBytes - kSceneHeaderBytes + 1); },
+     false, "more than any scene (512 MB a file)"},
 };
 
 class SceneRefusal : public ::testing::TestWithParam<Damage> {};
@@ -357,14 +373,19 @@ INSTANTIATE_TEST_SUITE_P(Damages, SceneRefusal, ::testing::ValuesIn(kDamages),
 TEST_F(SceneFile, SectionsOfTheApplicationComeBackInOrderAndUnknownOnesAreKept) {
     Simulation sim;
     sim.add(create_particle(el::Sand, 5.0f, 5.0f, 22.0f));
-    const SceneSection app[] = {{{'M', 'E', 'N', 'U'}, {9, 8, 7}}, {{'Z', 'Z', '9', '9'}, {}}};
+    // As many as a scene may carry: 64 (the refusals hold one more).
+    std::vector<SceneSection> app = {{{'M', 'E', 'N', 'U'}, {9, 8, 7}}, {{'Z', 'Z', '9', '9'}, {}}};
+    for (std::size_t i = 0; app.size() < kMaxAppSceneSections; ++i) {
+        const std::string tag = numbered_tag(i);
+        app.push_back({{tag[0], tag[1], tag[2], tag[3]}, Bytes(i % 5, static_cast<std::uint8_t>(i))});
+    }
     SceneDecode decoded = decode_scene_sections(encode_scene_sections(sim, current_scene_globals(sim), app));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    ASSERT_EQ(decoded.scene.sections.size(), 2u);
-    EXPECT_EQ(std::string_view(decoded.scene.sections[0].tag.data(), 4), "MENU");
-    EXPECT_EQ(decoded.scene.sections[0].payload, (Bytes{9, 8, 7}));
-    EXPECT_EQ(std::string_view(decoded.scene.sections[1].tag.data(), 4), "ZZ99");
-    EXPECT_TRUE(decoded.scene.sections[1].payload.empty());
+    ASSERT_EQ(decoded.scene.sections.size(), app.size());
+    for (std::size_t i = 0; i < app.size(); ++i) {
+        EXPECT_EQ(decoded.scene.sections[i].tag, app[i].tag) << i;
+        EXPECT_EQ(decoded.scene.sections[i].payload, app[i].payload) << i;
+    }
 }
 
 // The picture written into a file comes back byte for byte beside the
