@@ -55,6 +55,10 @@ Simulation& scene(SceneKind kind, std::size_t n) {
         std::unique_ptr<Simulation>& fresh = built[{kind, n}];
         reset_process_state();
         reset_random();
+        // The largest canvas: an undo puts the scene into the canvas's own
+        // simulation area, which must hold the bench's square world.
+        settings().canvas_width = kCanvasResolutions.back().width;
+        settings().canvas_height = kCanvasResolutions.back().height;
         fresh = std::make_unique<Simulation>(kMaxParticles);
         fresh->world = world_for(n);
         if (kind == kMixed) {
@@ -127,7 +131,7 @@ void BM_Load(benchmark::State& state) {
         const FileRead read = read_file(path);
         SceneDecode decoded = decode_scene_file(read.bytes, sim.particles.capacity());
         if (!decoded.ok()) state.SkipWithError(decoded.error.c_str());
-        install_scene(sim, decoded.scene);
+        install_scene(sim, decoded.scene, sim.world);
     }
     label(state, sim, saved.size());
     std::filesystem::remove(path);

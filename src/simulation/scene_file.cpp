@@ -14,8 +14,11 @@
 #include <optional>
 #include <unordered_set>
 
+#include "core/identity_map.h"
 #include "core/repair.h"
 #include "elements/element.h"
+#include "physics/border.h"
+#include "physics/removal.h"
 #include "simulation/byte_stream.h"
 #include "simulation/crc32.h"
 
@@ -529,6 +532,16 @@ std::string walk_sections(std::span<const std::uint8_t> sections, LibraryPayload
     return {};
 }
 
+// What the end of a step leaves and a scene from outside may lack: no
+// particle marked expired (it would go at the end of the step; a record that
+// says so is taken at its word), at most 10,000 photons (the earliest beyond
+// go, as under the step's cap) and bonds sound on both ends.
+void settle_particles(std::vector<Particle>& particles, BondTable& bonds, IdentityMap& map) {
+    const ParticleTally tally = tally_particles(particles);
+    cap_photons(particles, &bonds, kMaxPhotons, tally.live_photons, true);
+    repair_bonds(particles, bonds, map);
+}
+
 }  // namespace
 
 SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::size_t capacity) {
@@ -552,6 +565,8 @@ SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::s
     }
     if (why.empty()) why = check_unique_identities(scene.particles);
     if (!why.empty()) return refused(std::move(why));
+    IdentityMap map;
+    settle_particles(scene.particles, scene.bonds, map);
     return result;
 }
 
@@ -590,7 +605,31 @@ SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t ca
     return decode_scene_sections(sections, capacity);
 }
 
-void install_scene(Simulation& simulation, Scene& scene) {
+namespace {
+
+// Between steps a Wall border holds every centre inside the world and a Void
+// none outside it; the world is that of the window now, which may be smaller
+// than the one the scene was saved in. Only the particles outside are
+// touched, as the end of a step would touch them, so a scene saved in the
+// same window comes back bit for bit.
+void meet_border(Scene& scene, const Rect& world, IdentityMap& map) {
+    const SimSettings& s = scene.globals.settings;
+    if (s.border_mode == kBorderWall) {
+        const BorderOperation wall = border_for(s, world);
+        for (Particle& p : scene.particles) {
+            if (!world.contains(p.position)) apply_border(p, wall);
+        }
+    } else if (s.border_mode == kBorderVoid) {
+        if (final_compaction(scene.particles, &scene.bonds, kMaxPhotons, true, world) > 0) {
+            repair_bonds(scene.particles, scene.bonds, map);
+        }
+    }
+}
+
+}  // namespace
+
+void install_scene(Simulation& simulation, Scene& scene, const Rect& world) {
+    meet_border(scene, world, simulation.identity_map);
     settings() = scene.globals.settings;
     runtime().next_particle_id.store(scene.globals.next_particle_id);
     set_random_state(scene.globals.random);
@@ -599,6 +638,7 @@ void install_scene(Simulation& simulation, Scene& scene) {
     simulation.bonds = std::move(scene.bonds);
     scene.bonds = BondTable{};
     simulation.identity_map_valid = false;
+    simulation.world = world;
     // Built for the hover pick; the count goes on from the scene's own.
     simulation.grid.build(simulation.particles, simulation.world, settings().border_mode == kBorderWrap);
     simulation.grid.set_generation(scene.globals.grid_generation);

@@ -27,8 +27,11 @@
 // Decoding treats the bytes as untrusted and takes time linear in them:
 // every length, count, value and the checksum are checked, every record goes
 // through `repair_particle` (as `Simulation::add` does), and anything wrong
-// refuses the whole scene with a message; nothing of the running simulation
-// is touched until the caller installs a decoded scene.
+// refuses the whole scene with a message. What can be mended is mended the
+// way the end of a step would: particles marked expired and photons beyond
+// the cap go, and bonds that are not sound on both ends are dropped from
+// both (core/repair.h). Nothing of the running simulation is touched until
+// the caller installs a decoded scene, which passes `validate` from then on.
 
 #include <array>
 #include <cstddef>
@@ -40,6 +43,7 @@
 
 #include "core/particle.h"
 #include "core/random.h"
+#include "core/rect.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
 
@@ -141,8 +145,12 @@ SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t ca
 
 /// Puts a decoded scene in force: the settings, the identity counter and
 /// the generator state of the process, and the particles and grid build
-/// count of `simulation` (whose grid is rebuilt for them; the app sections
-/// are left in `scene`).
-void install_scene(Simulation& simulation, Scene& scene);
+/// count of `simulation`, whose world becomes `world` (the simulation area
+/// of the scene's canvas in the window as it is now) and whose grid is
+/// rebuilt for them; the app sections are left in `scene`. The window may
+/// be smaller than the one the scene was saved in, so particles outside
+/// `world` meet its border as at the end of a step: a Wall moves them in,
+/// a Void takes them (and their bonds).
+void install_scene(Simulation& simulation, Scene& scene, const Rect& world);
 
 }  // namespace graincove
