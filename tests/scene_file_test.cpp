@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -430,6 +433,24 @@ TEST_F(SceneFile, ThumbnailRoundTripAndThePreviousVersionStillLoads) {
         EXPECT_FALSE(scene_thumbnail(d.scene.sections).has_value());
         EXPECT_EQ(d.scene.particles.size(), sim.particles.size());
     }
+}
+
+// The decoder's fuzz seeds (byte 0 odd: sections to seal; even: a whole
+// file) are scenes in the current format. A seed the decoder refuses leaves
+// the fuzzer to find every check behind the refusal by chance.
+TEST_F(SceneFile, FuzzSeedsAreScenesOfThisFormat) {
+    int seeds = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(GRAINCOVE_SCENE_SEEDS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes seed{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(seed.empty()) << entry.path();
+        const std::span<const std::uint8_t> rest = std::span(seed).subspan(1);
+        const Bytes file = (seed[0] & 1) ? seal_scene_file(rest) : Bytes(rest.begin(), rest.end());
+        const SceneDecode decoded = decode_scene_file(file);
+        EXPECT_TRUE(decoded.ok()) << entry.path() << ": " << decoded.error;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 1);
 }
 
 // --- Hostile scenes: accepted, and sound the moment they are installed ---------
