@@ -11,6 +11,9 @@
 //   decoded, repaired and installed.
 // - Save: encode, checksum, write to a temporary file, flush to the disk and
 //   rename (in $TMPDIR or /tmp). Load: read, check, decode, install.
+// - ManySections: a 40-particle save followed by 1,000,000 empty sections
+//   of distinct unknown tags (12 MB), checked and decoded: refused after
+//   the 64 sections a scene may carry beside its own.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/scene_io.h"
 #include "controls/history.h"
@@ -50,6 +55,10 @@ Simulation& scene(SceneKind kind, std::size_t n) {
         std::unique_ptr<Simulation>& fresh = built[{kind, n}];
         reset_process_state();
         reset_random();
+        // The largest canvas: an undo puts the scene into the canvas's own
+        // simulation area, which must hold the bench's square world.
+        settings().canvas_width = kCanvasResolutions.back().width;
+        settings().canvas_height = kCanvasResolutions.back().height;
         fresh = std::make_unique<Simulation>(kMaxParticles);
         fresh->world = world_for(n);
         if (kind == kMixed) {
@@ -122,10 +131,34 @@ void BM_Load(benchmark::State& state) {
         const FileRead read = read_file(path);
         SceneDecode decoded = decode_scene_file(read.bytes, sim.particles.capacity());
         if (!decoded.ok()) state.SkipWithError(decoded.error.c_str());
-        install_scene(sim, decoded.scene);
+        install_scene(sim, decoded.scene, sim.world);
     }
     label(state, sim, saved.size());
     std::filesystem::remove(path);
+}
+
+void BM_ManySections(benchmark::State& state) {
+    reset_process_state();
+    reset_random();
+    Simulation sim;
+    build_mixed_scene(sim.particles, 40, sim.world);
+    std::vector<std::uint8_t> sections = encode_scene_sections(sim, current_scene_globals(sim));
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    static constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t n = i;
+        for (int k = 0; k < 4; ++k, n /= kDigits.size()) {
+            sections.push_back(static_cast<std::uint8_t>(kDigits[n % kDigits.size()]));
+        }
+        sections.insert(sections.end(), 8, 0);  // empty payload
+    }
+    const std::vector<std::uint8_t> file = seal_scene_file(sections);
+    for (auto _ : state) {
+        const SceneDecode decoded = decode_scene_file(file);
+        if (decoded.ok()) state.SkipWithError("a file of so many sections was accepted");
+        benchmark::DoNotOptimize(decoded.error.data());
+    }
+    state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -140,6 +173,7 @@ BENCHMARK(BM_Snapshot)->Apply(sizes);
 BENCHMARK(BM_Undo)->Apply(sizes);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_ManySections)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace graincove

@@ -1,10 +1,11 @@
 // libFuzzer target: the scene decoder on untrusted bytes. What it promises:
 // - it never crashes; a refusal carries a message and leaves the process's
 //   settings, identity counter and generator as they were;
+// - installing an accepted scene puts its settings, counters and generator
+//   in force, and it is sound at once: `validate` accepts the simulation
+//   right after the install, before any step, and after every step;
 // - an accepted scene encodes back to sections that decode to the same
-//   particles (every field) and the same counters, generator and settings;
-// - installed, its particles go through the step like any added ones: every
-//   step leaves a simulation that `validate` accepts.
+//   particles (every field) and the same counters, generator and settings.
 // The target aborts with the first broken promise.
 //
 // Input: byte 0 chooses how the rest is read. Even: the rest is a whole
@@ -57,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (current_scene_globals(sim) != before) broken("decoding put the scene in force");
     if (decoded.scene.particles.size() > kMaxParticles) broken("more particles than the store holds");
 
-    install_scene(sim, decoded.scene);
+    const SceneGlobals scene_globals = decoded.scene.globals;
+    install_scene(sim, decoded.scene, simulation_area_for(scene_globals.settings));
     const SceneGlobals loaded = current_scene_globals(sim);
+    if (loaded != scene_globals) broken("installing did not put the scene's counters and settings in force");
+    if (const std::string fault = validate(sim); !fault.empty()) broken("right after the install: " + fault);
     const std::uint64_t digest = particle_digest(sim.particles, sim.bonds);
     SceneDecode again = decode_scene_sections(encode_scene_sections(sim, loaded, decoded.scene.sections));
     if (!again.ok()) broken("an accepted scene does not decode again: " + again.error);
@@ -66,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("an accepted scene changes when it is encoded again");
     }
 
-    sim.world = current_simulation_area();
     for (int k = 0; k < 2; ++k) {
         choose_quality_and_step(sim, sim.world, kStepDt);
         const std::string fault = validate(sim);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,31 @@ TEST_F(History, UndoAndRedoWalkThroughEveryLevel) {
     EXPECT_FALSE(history.redo(sim, menu));
     EXPECT_EQ(present(), states.back());
     EXPECT_EQ(validate(sim), "");
+}
+
+// A level goes through the same decoding as a file: recorded from a state
+// that only the next step would mend, it is sound the moment it is put back.
+TEST_F(History, ALevelIsSoundTheMomentItIsPutBack) {
+    pour(el::Iron, 600.0f);  // bonds
+    std::vector<std::size_t> bonded;
+    for (std::size_t i = 0; i < sim.particles.size(); ++i) {
+        if (sim.bonds.has_bond(sim.particles[i])) bonded.push_back(i);
+    }
+    ASSERT_GE(bonded.size(), 3u);
+    // One way only, molten with its bonds, marked expired.
+    BondSlots& first = sim.bonds.writable(sim.particles[bonded[0]]);
+    *std::find_if(first.begin(), first.end(), [](const Bond& b) { return b.partner_id != 0; }) = Bond{};
+    sim.particles[bonded[1]].state = MatterState::Molten;
+    sim.particles[bonded[2]].expired = 1;
+    const std::size_t count = sim.count();
+    ASSERT_NE(validate(sim), "");
+
+    history.record(sim, menu);
+    sim.clear();
+    ASSERT_TRUE(history.undo(sim, menu));
+    EXPECT_EQ(validate(sim), "");
+    EXPECT_EQ(sim.count(), count - 1);
+    EXPECT_FALSE(sim.bonds.has_bond(sim.particles[bonded[1]]));
 }
 
 TEST_F(History, AnActionAfterUndoForgetsTheRedoLevels) {

@@ -133,27 +133,34 @@ TEST_F(Repair, EveryFieldIsBroughtIntoItsDomain) {
     }
 }
 
-// Bond slots that come with a record from outside: a non-rigid element
-// keeps none; a rigid one loses each slot naming itself or with a rest
-// length that is not finite and positive, and keeps the others (whether a
-// slot is mirrored is the step's bond validation's to judge).
+// Bond slots that come with a record from outside: a particle that is not a
+// rigid Solid keeps none; a rigid Solid loses each slot naming itself,
+// repeating an earlier partner or with a rest length that is not finite and
+// positive, and keeps the others (whether a slot is mirrored is judged over
+// the whole array, by `repair_bonds`).
 TEST_F(Repair, BondSlotsFromOutside) {
-    Particle sand = create_particle(el::Sand, 10.0f, 10.0f, 22.0f);
-    BondSlots slots{};
-    slots[3] = {1, 9.0f};
-    repair_bond_slots(sand, slots);
-    for (const Bond& b : slots) EXPECT_EQ(b.partner_id, 0u);
+    Particle molten_iron = create_particle(el::Iron, 10.0f, 10.0f, 22.0f);
+    molten_iron.state = MatterState::Molten;
+    for (const Particle& p : {create_particle(el::Sand, 10.0f, 10.0f, 22.0f), molten_iron}) {
+        BondSlots slots{};
+        slots[3] = {1, 9.0f};
+        repair_bond_slots(p, slots);
+        for (const Bond& b : slots) EXPECT_EQ(b.partner_id, 0u) << element_name(p.element);
+    }
 
     Particle iron = create_particle(el::Iron, 10.0f, 10.0f, 22.0f);
-    slots = BondSlots{};
+    BondSlots slots{};
     slots[0] = {iron.id, 9.0f};  // itself
     slots[1] = {1, kNaN};
     slots[2] = {1, -2.0f};
     slots[3] = {1, 9.0f};
+    slots[4] = {2, 9.5f};
+    slots[6] = {1, 9.0f};  // repeats slot 3
     repair_bond_slots(iron, slots);
-    for (int s = 0; s < 3; ++s) EXPECT_EQ(slots[s].partner_id, 0u) << "slot " << s;
+    for (int s : {0, 1, 2, 6}) EXPECT_EQ(slots[s].partner_id, 0u) << "slot " << s;
     EXPECT_EQ(slots[3].partner_id, 1u);
     EXPECT_EQ(slots[3].rest_length, 9.0f);
+    EXPECT_EQ(slots[4].partner_id, 2u);
 }
 
 TEST_F(Repair, IdentitiesNotYetIssuedAreReplaced) {

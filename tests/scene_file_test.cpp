@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -165,7 +169,7 @@ TEST_P(SceneRoundTrip, SaveClearLoadKeepsTheDigestAndTheRunGoesOnAsBefore) {
     EXPECT_EQ(std::string_view(decoded.scene.sections[0].tag.data(), 4), "VIEW");
     EXPECT_EQ(decoded.scene.sections[0].payload, view.payload);
     EXPECT_GE(decoded.scene.particles.capacity(), kMaxParticles);
-    install_scene(sim, decoded.scene);
+    install_scene(sim, decoded.scene, sim.world);
 
     EXPECT_EQ(particle_digest(sim.particles, sim.bonds), before_saving);
     EXPECT_EQ(current_scene_globals(sim), globals);
@@ -187,6 +191,7 @@ TEST_F(SceneFile, EveryFieldOfARecordComesBack) {
     sim.add(create_particle(el::Iron, 50.0f, 60.0f, 22.0f));
     sim.add(create_particle(el::Iron, 58.0f, 60.0f, 22.0f));
     sim.add(create_particle(el::Water, 80.0f, 60.0f, 22.0f));
+    sim.add(create_particle(el::Iron, 50.0f, 68.0f, 22.0f));
     float v = 0.125f;
     for (Particle& p : sim.particles) {
         for (float* f : {&p.position.x, &p.position.y, &p.velocity.x, &p.velocity.y, &p.impact_stress, &p.pressure,
@@ -203,15 +208,16 @@ TEST_F(SceneFile, EveryFieldOfARecordComesBack) {
         p.tail = {1, 2, 3, 4, 5};
     }
     sim.bonds.writable(sim.particles[0])[3] = {sim.particles[1].id, 8.5f};
-    sim.bonds.writable(sim.particles[0])[7] = {sim.particles[1].id + 1000, 9.25f};  // a stale slot, still a field
+    sim.bonds.writable(sim.particles[0])[7] = {sim.particles[3].id, 9.25f};
     sim.bonds.writable(sim.particles[1])[0] = {sim.particles[0].id, 8.5f};
+    sim.bonds.writable(sim.particles[3])[5] = {sim.particles[0].id, 9.25f};
     const std::uint64_t digest = particle_digest(sim.particles, sim.bonds);
     const Bytes file = encode_scene_file(sim, current_scene_globals(sim));
 
     // 124-byte records: the documented layout, with the element byte at 60.
     const std::span<const std::uint8_t> sections(file.data() + kSceneHeaderBytes, file.size() - kSceneHeaderBytes);
     const std::size_t part = payload_offset(sections, "PART");
-    EXPECT_EQ(load_le<std::uint64_t>(sections.data() + part), 3u);
+    EXPECT_EQ(load_le<std::uint64_t>(sections.data() + part), 4u);
     EXPECT_EQ(load_le<std::uint32_t>(sections.data() + part + 8), kParticleRecordBytes);
     EXPECT_EQ(sections[part + 12 + 2 * kParticleRecordBytes + 60], el::Water);
     EXPECT_EQ(load_le<std::uint64_t>(sections.data() + part + 12 + 32), sim.particles[0].id);
@@ -275,6 +281,15 @@ void put_f32(Bytes& file, std::size_t at, float v) { store_le(file.data() + at, 
 // Record i of the particle section.
 std::size_t record(Bytes& file, std::size_t i) { return in_file(file, "PART") + 12 + i * kParticleRecordBytes; }
 
+// A distinct four-letter tag for each `i` below 62^3: "X" and three digits
+// in base 62.
+std::string numbered_tag(std::size_t i) {
+    static constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string tag = "X000";
+    for (int k = 3; k > 0; --k, i /= kDigits.size()) tag[static_cast<std::size_t>(k)] = kDigits[i % kDigits.size()];
+    return tag;
+}
+
 // A section appended after the others.
 void append_section(Bytes& file, std::string_view tag, const Bytes& payload) {
     ByteWriter out(file);
@@ -324,6 +339,13 @@ const Damage kDamages[] = {
     {"bond_partner_zero", [](Bytes& f) { put_u64(f, in_file(f, "BOND") + 13, 0); }, true, "identity 0"},
     {"bond_entries", [](Bytes& f) { put_u64(f, in_file(f, "BOND"), 1u << 20); }, true, "entry count"},
     {"header_cut", [](Bytes& f) { f.resize(kSceneHeaderBytes + 12 + 43 + 5); }, true, "header is cut short"},
+    {"app_sections_beyond_the_cap",
+     [](Bytes& f) {
+         for (std::size_t i = 0; i <= kMaxAppSceneSections; ++i) append_section(f, numbered_tag(i), {});
+     },
+     true, "more than 64 sections besides SETT, SEQN, PART and BOND"},
+    {"header_claims_past_the_limit", [](Bytes& f) { put_u64(f, 12, kMaxSceneFileBytes - kSceneHeaderBytes + 1); },
+     false, "more than any scene (512 MB a file)"},
 };
 
 class SceneRefusal : public ::testing::TestWithParam<Damage> {};
@@ -357,14 +379,19 @@ INSTANTIATE_TEST_SUITE_P(Damages, SceneRefusal, ::testing::ValuesIn(kDamages),
 TEST_F(SceneFile, SectionsOfTheApplicationComeBackInOrderAndUnknownOnesAreKept) {
     Simulation sim;
     sim.add(create_particle(el::Sand, 5.0f, 5.0f, 22.0f));
-    const SceneSection app[] = {{{'M', 'E', 'N', 'U'}, {9, 8, 7}}, {{'Z', 'Z', '9', '9'}, {}}};
+    // As many as a scene may carry: 64 (the refusals hold one more).
+    std::vector<SceneSection> app = {{{'M', 'E', 'N', 'U'}, {9, 8, 7}}, {{'Z', 'Z', '9', '9'}, {}}};
+    for (std::size_t i = 0; app.size() < kMaxAppSceneSections; ++i) {
+        const std::string tag = numbered_tag(i);
+        app.push_back({{tag[0], tag[1], tag[2], tag[3]}, Bytes(i % 5, static_cast<std::uint8_t>(i))});
+    }
     SceneDecode decoded = decode_scene_sections(encode_scene_sections(sim, current_scene_globals(sim), app));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    ASSERT_EQ(decoded.scene.sections.size(), 2u);
-    EXPECT_EQ(std::string_view(decoded.scene.sections[0].tag.data(), 4), "MENU");
-    EXPECT_EQ(decoded.scene.sections[0].payload, (Bytes{9, 8, 7}));
-    EXPECT_EQ(std::string_view(decoded.scene.sections[1].tag.data(), 4), "ZZ99");
-    EXPECT_TRUE(decoded.scene.sections[1].payload.empty());
+    ASSERT_EQ(decoded.scene.sections.size(), app.size());
+    for (std::size_t i = 0; i < app.size(); ++i) {
+        EXPECT_EQ(decoded.scene.sections[i].tag, app[i].tag) << i;
+        EXPECT_EQ(decoded.scene.sections[i].payload, app[i].payload) << i;
+    }
 }
 
 // The picture written into a file comes back byte for byte beside the
@@ -407,6 +434,272 @@ TEST_F(SceneFile, ThumbnailRoundTripAndThePreviousVersionStillLoads) {
         EXPECT_EQ(d.scene.particles.size(), sim.particles.size());
     }
 }
+
+// The decoder's fuzz seeds (byte 0 odd: sections to seal; even: a whole
+// file) are scenes in the current format. A seed the decoder refuses leaves
+// the fuzzer to find every check behind the refusal by chance.
+TEST_F(SceneFile, FuzzSeedsAreScenesOfThisFormat) {
+    int seeds = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(GRAINCOVE_SCENE_SEEDS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes seed{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(seed.empty()) << entry.path();
+        const std::span<const std::uint8_t> rest = std::span(seed).subspan(1);
+        const Bytes file = (seed[0] & 1) ? seal_scene_file(rest) : Bytes(rest.begin(), rest.end());
+        const SceneDecode decoded = decode_scene_file(file);
+        EXPECT_TRUE(decoded.ok()) << entry.path() << ": " << decoded.error;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 1);
+}
+
+// --- Hostile scenes: accepted, and sound the moment they are installed ---------
+//
+// Each case spoils a sound scene in a way a hand-made file can, saves it,
+// loads it and installs it: `validate` must accept the simulation before
+// any step, and what was mended must be mended as documented (bonds that
+// are not sound on both ends are dropped from both).
+
+constexpr Rect kHostileWorld{0.0f, 0.0f, 320.0f, 240.0f};
+constexpr float kLattice = 9.6f;  // 1.2 x the contact distance of two Iron particles
+
+// A row of five Iron particles (0..4) at lattice spacing, each bonded to
+// its neighbours, then Water (5) and Sand (6).
+void build_bonded_row(Simulation& sim) {
+    sim.world = kHostileWorld;
+    for (int k = 0; k < 5; ++k) sim.add(create_particle(el::Iron, 100.0f + kLattice * k, 100.0f, 22.0f));
+    sim.add(create_particle(el::Water, 200.0f, 100.0f, 22.0f));
+    sim.add(create_particle(el::Sand, 220.0f, 100.0f, 22.0f));
+    for (std::size_t k = 0; k + 1 < 5; ++k) {
+        Particle& a = sim.particles[k];
+        Particle& b = sim.particles[k + 1];
+        sim.bonds.writable(a)[1] = {b.id, kLattice};  // right neighbour in slot 1
+        sim.bonds.writable(b)[0] = {a.id, kLattice};  // left neighbour in slot 0
+    }
+}
+
+// The slot of particle `i` that names `partner` (spoils write through it).
+Bond& slot_naming(Simulation& sim, std::size_t i, std::uint64_t partner) {
+    for (Bond& b : sim.bonds.writable(sim.particles[i])) {
+        if (b.partner_id == partner) return b;
+    }
+    ADD_FAILURE() << "particle " << i << " names no " << partner;
+    static Bond none;
+    return none;
+}
+
+const Particle* with_id(const Simulation& sim, std::uint64_t id) {
+    for (const Particle& p : sim.particles) {
+        if (p.id == id) return &p;
+    }
+    return nullptr;
+}
+
+// How many slots of particle `id` name `partner`.
+int slots_naming(const Simulation& sim, std::uint64_t id, std::uint64_t partner) {
+    const Particle* p = with_id(sim, id);
+    if (p == nullptr) return 0;
+    const BondSlots& slots = sim.bonds.of(*p);
+    return static_cast<int>(
+        std::count_if(slots.begin(), slots.end(), [&](const Bond& b) { return b.partner_id == partner; }));
+}
+
+// Whether `a` and `b` are bonded, checked from both ends (validate has
+// already said the ends agree).
+bool bonded(const Simulation& sim, std::uint64_t a, std::uint64_t b) {
+    return slots_naming(sim, a, b) == 1 && slots_naming(sim, b, a) == 1;
+}
+
+int used_slots(const Simulation& sim) {
+    int n = 0;
+    for (const Particle& p : sim.particles) {
+        for (const Bond& b : sim.bonds.of(p)) n += b.partner_id != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+using Ids = std::vector<std::uint64_t>;  // identities of the scene as built
+
+struct Hostile {
+    const char* name;
+    std::function<void(Simulation&, const Ids&)> spoil;         ///< before saving
+    std::function<void(const Simulation&, const Ids&)> expect;  ///< after installing
+    bool sound_as_saved = false;                                ///< `validate` accepts the spoiled scene itself
+};
+
+const Hostile kHostiles[] = {
+    {"every_particle_expired",
+     [](Simulation& s, const Ids&) {
+         for (Particle& p : s.particles) p.expired = 1;
+     },
+     [](const Simulation& s, const Ids&) {
+         EXPECT_EQ(s.count(), 0u);
+         EXPECT_EQ(s.bonds.size(), 0u);
+     }},
+    {"one_bonded_particle_expired", [](Simulation& s, const Ids&) { s.particles[2].expired = 1; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(s.count(), 6u);
+         EXPECT_EQ(with_id(s, id[2]), nullptr);
+         EXPECT_TRUE(bonded(s, id[0], id[1]));
+         EXPECT_TRUE(bonded(s, id[3], id[4]));
+         EXPECT_EQ(used_slots(s), 4);
+     }},
+    {"slot_naming_a_particle_not_there",
+     [](Simulation& s, const Ids&) {
+         s.bonds.writable(s.particles[0])[4] = {9999, kLattice};
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[0], 9999), 0);
+         EXPECT_TRUE(bonded(s, id[0], id[1]));
+         EXPECT_EQ(used_slots(s), 8);
+     }},
+    {"same_partner_in_two_slots",
+     [](Simulation& s, const Ids& id) {
+         s.bonds.writable(s.particles[1])[5] = {id[2], kLattice};
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_TRUE(bonded(s, id[1], id[2]));  // merged into one slot
+         EXPECT_EQ(used_slots(s), 8);
+     }},
+    {"bond_held_one_way", [](Simulation& s, const Ids& id) { slot_naming(s, 3, id[4]) = Bond{}; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[4], id[3]), 0);
+         EXPECT_TRUE(bonded(s, id[2], id[3]));
+         EXPECT_EQ(used_slots(s), 6);
+     }},
+    {"bonded_to_itself", [](Simulation& s, const Ids& id) { slot_naming(s, 0, id[1]).partner_id = id[0]; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[0], id[0]), 0);
+         EXPECT_EQ(slots_naming(s, id[1], id[0]), 0);  // the partner's side goes too
+         EXPECT_TRUE(bonded(s, id[1], id[2]));
+         EXPECT_EQ(used_slots(s), 6);
+     }},
+    {"rest_lengths_disagree", [](Simulation& s, const Ids& id) { slot_naming(s, 1, id[2]).rest_length = 12.0f; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[1], id[2]), 0);
+         EXPECT_EQ(slots_naming(s, id[2], id[1]), 0);
+         EXPECT_EQ(used_slots(s), 6);
+     }},
+    {"rest_lengths_within_the_tolerance",
+     [](Simulation& s, const Ids& id) { slot_naming(s, 1, id[2]).rest_length = kLattice + 0.009f; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_TRUE(bonded(s, id[1], id[2]));
+         EXPECT_EQ(used_slots(s), 8);
+     },
+     true},
+    {"molten_iron_with_bonds", [](Simulation& s, const Ids&) { s.particles[2].state = MatterState::Molten; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(with_id(s, id[2])->state, MatterState::Molten);
+         EXPECT_EQ(slots_naming(s, id[1], id[2]) + slots_naming(s, id[3], id[2]), 0);
+         EXPECT_TRUE(bonded(s, id[0], id[1]));
+         EXPECT_EQ(used_slots(s), 4);
+     }},
+    {"bond_between_two_elements", [](Simulation& s, const Ids&) { s.particles[4].element = el::Tungsten; },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[3], id[4]) + slots_naming(s, id[4], id[3]), 0);
+         EXPECT_EQ(used_slots(s), 6);
+     }},
+    {"water_and_sand_bonded",
+     [](Simulation& s, const Ids& id) {
+         s.bonds.writable(s.particles[5])[0] = {id[6], 16.0f};
+         s.bonds.writable(s.particles[6])[0] = {id[5], 16.0f};
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(slots_naming(s, id[5], id[6]) + slots_naming(s, id[6], id[5]), 0);
+         EXPECT_EQ(used_slots(s), 8);
+     }},
+    {"identity_not_yet_issued",
+     // Sound in itself, but the counter never issued the identity: the
+     // particle gets a fresh one, and the slot naming the old one is left
+     // with no partner.
+     [](Simulation& s, const Ids& id) {
+         s.particles[4].id = std::uint64_t{1} << 40;
+         slot_naming(s, 3, id[4]).partner_id = s.particles[4].id;
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(s.count(), 7u);
+         EXPECT_EQ(with_id(s, std::uint64_t{1} << 40), nullptr);
+         EXPECT_EQ(slots_naming(s, id[3], std::uint64_t{1} << 40), 0);
+         EXPECT_EQ(s.particles[4].id, runtime().next_particle_id.load() - 1);
+         EXPECT_EQ(slots_naming(s, s.particles[4].id, id[3]), 0);
+         EXPECT_EQ(used_slots(s), 6);
+     },
+     true},
+    {"photons_beyond_the_cap",
+     [](Simulation& s, const Ids&) {
+         for (std::size_t k = 0; k <= kMaxPhotons; ++k) {
+             s.add(create_particle(el::Photon, 20.0f + static_cast<float>(k % 250), 20.0f + static_cast<float>(k / 250),
+                                   22.0f));
+         }
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(s.count_of(el::Photon), kMaxPhotons);
+         EXPECT_EQ(with_id(s, id.back() + 1), nullptr);  // the earliest photon went, as under the step's cap
+         EXPECT_EQ(used_slots(s), 8);
+     }},
+    {"outside_a_wall",
+     [](Simulation& s, const Ids&) {
+         settings().border_mode = kBorderWall;
+         s.particles[6].position = {1000.0f, 100.0f};
+         s.particles[6].velocity = {50.0f, 0.0f};
+     },
+     [](const Simulation& s, const Ids& id) {
+         const Particle* sand = with_id(s, id[6]);
+         ASSERT_NE(sand, nullptr);
+         EXPECT_EQ(sand->position, (Vec2{kHostileWorld.w - sand->radius, 100.0f}));
+         EXPECT_EQ(sand->velocity.x, -50.0f);  // reflected, as the wall of the step reflects a cold solid
+     }},
+    {"outside_a_void",
+     [](Simulation& s, const Ids&) {
+         settings().border_mode = kBorderVoid;
+         s.particles[4].position = {400.0f, 100.0f};
+     },
+     [](const Simulation& s, const Ids& id) {
+         EXPECT_EQ(with_id(s, id[4]), nullptr);
+         EXPECT_EQ(slots_naming(s, id[3], id[4]), 0);
+         EXPECT_EQ(used_slots(s), 6);
+     }},
+};
+
+class HostileScene : public ::testing::TestWithParam<Hostile> {
+protected:
+    void SetUp() override {
+        reset_process_state();
+        reset_random();
+    }
+};
+
+TEST_P(HostileScene, IsSoundTheMomentItIsInstalled) {
+    const Hostile& c = GetParam();
+    Simulation saved;
+    build_bonded_row(saved);
+    ASSERT_EQ(validate(saved), "");
+    Ids ids;
+    for (const Particle& p : saved.particles) ids.push_back(p.id);
+    c.spoil(saved, ids);
+    if (!c.sound_as_saved) {
+        ASSERT_NE(validate(saved), "") << "the spoiled scene should be one the step would mend";
+    }
+    const Bytes file = encode_scene_file(saved, current_scene_globals(saved));
+
+    reset_process_state();
+    SceneDecode decoded = decode_scene_file(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    Simulation sim;
+    install_scene(sim, decoded.scene, kHostileWorld);
+    EXPECT_EQ(validate(sim), "");
+    c.expect(sim, ids);
+
+    // Saved again, it comes back as it is.
+    const std::uint64_t installed = particle_digest(sim.particles, sim.bonds);
+    SceneDecode again = decode_scene_file(encode_scene_file(sim, current_scene_globals(sim)));
+    ASSERT_TRUE(again.ok()) << again.error;
+    install_scene(sim, again.scene, kHostileWorld);
+    EXPECT_EQ(particle_digest(sim.particles, sim.bonds), installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileScene, ::testing::ValuesIn(kHostiles),
+                         [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace graincove

@@ -68,11 +68,8 @@ struct FileRead {
     std::string error;  ///< empty when read
 };
 
-/// Largest file the loader reads: above every scene of 1,000,000 particles
-/// (about 230 MB with every bond slot used).
-inline constexpr std::size_t kMaxSceneFileBytes = std::size_t{512} << 20;
-
-/// Reads a whole regular file of at most `limit` bytes.
+/// Reads a whole regular file of at most `limit` bytes (by default the
+/// largest scene file, simulation/scene_file.h).
 FileRead read_file(const std::string& path, std::size_t limit = kMaxSceneFileBytes);
 
 /// The last part of a path, for messages ("/a/b/c.gcscene" -> "c.gcscene").

@@ -144,7 +144,7 @@ bool load_scene(App& app, const std::string& path, bool undoable) {
         return false;
     }
     if (undoable) app.history.record(app.simulation, app.menu);
-    install_scene(app.simulation, decoded.scene);
+    install_scene(app.simulation, decoded.scene, simulation_area_for(decoded.scene.globals.settings));
     app.menu.slots = view.view.slots;
     app.camera_target = view.view.camera_target;
     app.camera_zoom = view.view.camera_zoom;

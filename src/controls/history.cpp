@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "controls/layout.h"
+
 namespace graincove {
 
 UndoHistory::Level UndoHistory::capture(const Simulation& simulation, const SceneGlobals& globals,
@@ -33,7 +35,7 @@ bool UndoHistory::travel(std::deque<Level>& from, std::deque<Level>& to, Simulat
     // This program wrote the level a moment ago; should it still not decode,
     // the level is gone and the scene stays as it is.
     if (!decoded.ok()) return false;
-    install_scene(simulation, decoded.scene);
+    install_scene(simulation, decoded.scene, simulation_area_for(decoded.scene.globals.settings));
     menu.slots = slots;
     push(to, std::move(present));
     keep_within_budget();

@@ -20,9 +20,10 @@ Rect simulation_area(float canvas_width, float canvas_height, float scale) {
     return {0.0f, 0.0f, canvas_width, canvas_height - bottom_panel_height(scale)};
 }
 
-Rect current_simulation_area() {
-    const SimSettings& s = settings();
-    return simulation_area(s.canvas_width, s.canvas_height, current_ui_scale());
+Rect simulation_area_for(const SimSettings& s) {
+    return simulation_area(s.canvas_width, s.canvas_height, ui_scale(s.canvas_height, runtime().screen_height));
 }
+
+Rect current_simulation_area() { return simulation_area_for(settings()); }
 
 }  // namespace graincove

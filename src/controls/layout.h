@@ -4,6 +4,7 @@
 // scale). Drawing and clicking both take their rectangles from here.
 
 #include "core/rect.h"
+#include "core/settings.h"
 
 namespace graincove {
 
@@ -20,6 +21,8 @@ inline float bottom_panel_height(float scale) { return 96.0f * scale; }
 
 /// (0, 0, canvas width, canvas height - bottom panel height).
 Rect simulation_area(float canvas_width, float canvas_height, float scale);
+/// Simulation area for the settings `s` and the current window height.
+Rect simulation_area_for(const SimSettings& s);
 /// Simulation area for the current settings and window height.
 Rect current_simulation_area();
 

@@ -16,6 +16,10 @@ namespace graincove {
 
 using BondSlots = std::array<Bond, kBondSlots>;
 
+/// The two slots of a bond agree when their rest lengths differ by at most
+/// this (canvas units).
+inline constexpr float kBondTolerance = 0.01f;
+
 class BondTable {
 public:
     /// The slots of `p`: eight empty slots when it holds no entry.

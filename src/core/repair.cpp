@@ -69,9 +69,39 @@ bool repair_particle(Particle& p) {
 }
 
 void repair_bond_slots(const Particle& p, BondSlots& slots) {
-    const bool rigid = is_rigid(p.element);
-    for (Bond& b : slots) {
-        if (!rigid || b.partner_id == p.id || !std::isfinite(b.rest_length) || !(b.rest_length > 0.0f)) b = Bond{};
+    const bool bonds = is_rigid_solid(p);
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        Bond& b = slots[k];
+        const bool repeated = std::any_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(k),
+                                          [&](const Bond& e) { return e.partner_id == b.partner_id; });
+        if (!bonds || b.partner_id == p.id || repeated || !std::isfinite(b.rest_length) || !(b.rest_length > 0.0f)) {
+            b = Bond{};
+        }
+    }
+}
+
+void repair_bonds(std::span<const Particle> particles, BondTable& bonds, IdentityMap& map) {
+    if (bonds.size() == 0) return;
+    map.assign(particles);
+    // One pass suffices: each test is symmetric in the two ends, so a slot
+    // emptied here leaves its mirror failing the same test when its turn
+    // comes, and a mirror emptied earlier leaves this slot unmirrored.
+    for (const Particle& p : particles) {
+        BondSlots* slots = bonds.find(p);
+        if (slots == nullptr) continue;
+        for (Bond& b : *slots) {
+            if (b.partner_id == 0) continue;
+            const auto found = map.find(b.partner_id);
+            bool keep = found != map.end();
+            if (keep) {
+                const Particle& q = particles[found->second];
+                const BondSlots& back = bonds.of(q);
+                keep = is_bondable_pair(p, q) && std::any_of(back.begin(), back.end(), [&](const Bond& m) {
+                           return m.partner_id == p.id && std::fabs(m.rest_length - b.rest_length) <= kBondTolerance;
+                       });
+            }
+            if (!keep) b = Bond{};
+        }
     }
 }
 

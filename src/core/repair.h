@@ -1,10 +1,13 @@
 #pragma once
 // Repair of particle records that come from outside the simulation (a
-// fuzzer, a hand-made record, a future file reader). Records made by
+// fuzzer, a hand-made record, a scene file). Records made by
 // `create_particle` and kept by the step pass through unchanged.
 
-#include "core/create.h"
+#include <span>
+
 #include "core/bond_table.h"
+#include "core/create.h"
+#include "core/identity_map.h"
 #include "core/particle.h"
 
 namespace graincove {
@@ -37,10 +40,23 @@ inline constexpr float kMaxRecordSpeed = 1.0e6f;
 bool repair_particle(Particle& p);
 
 /// Bond slots that come with a record from outside, for the (repaired)
-/// particle `p`: all emptied when its element is not rigid, else each slot
-/// that names the particle itself or has a rest length that is not finite
-/// and positive. Whether a slot is mirrored is left to the step's bond
-/// validation.
+/// particle `p`: all emptied when it is not a rigid Solid (only those bond),
+/// else each slot that names the particle itself, repeats the partner of an
+/// earlier slot (the first one stays) or has a rest length that is not
+/// finite and positive.
 void repair_bond_slots(const Particle& p, BondSlots& slots);
+
+/// The bonds of a whole array from outside, whose slots went through
+/// `repair_bond_slots` and whose identities are unique: a bond stays only
+/// when its partner is present, is a Solid of the same rigid element and
+/// names it back with a rest length within `kBondTolerance`. Every other
+/// slot is emptied, and with it the partner's side, so no bond is left held
+/// one way: a slot naming a missing particle, a bond held one way only, a
+/// bond between different elements or to a particle that cannot bond, and
+/// two ends that disagree on the rest length (neither end can be trusted;
+/// a pair that sits at lattice spacing bonds afresh, at its measured
+/// distance, in the next step's bonding pass). Sound bonds are left as they
+/// are. `map` is a workspace.
+void repair_bonds(std::span<const Particle> particles, BondTable& bonds, IdentityMap& map);
 
 }  // namespace graincove

@@ -14,9 +14,6 @@ namespace graincove {
 
 namespace {
 
-// Two slots agree within this much rest length (the bond code's tolerance).
-constexpr float kRestLengthTolerance = 0.01f;
-
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // "particle 12 (id 345, Iron): " - the element name only for a valid code.
@@ -93,7 +90,7 @@ std::string check_bonds(std::span<const Particle> particles, const BondTable& bo
             const auto back = std::find_if(partner_slots.begin(), partner_slots.end(),
                                            [&](const Bond& b) { return b.partner_id == p.id; });
             if (back == partner_slots.end()) return who(p, i) + slot + " is not mirrored by the partner";
-            if (!(std::fabs(back->rest_length - bond.rest_length) <= kRestLengthTolerance)) {
+            if (!(std::fabs(back->rest_length - bond.rest_length) <= kBondTolerance)) {
                 return who(p, i) + slot + " rest length " + str(bond.rest_length) + " but the partner's " +
                        str(back->rest_length);
             }

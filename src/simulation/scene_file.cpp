@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
+#include "core/identity_map.h"
 #include "core/repair.h"
 #include "elements/element.h"
+#include "physics/border.h"
+#include "physics/removal.h"
 #include "simulation/byte_stream.h"
 #include "simulation/crc32.h"
 
@@ -28,10 +33,23 @@ constexpr std::size_t kSequencesBytes = 32;
 constexpr std::size_t kPartHeadBytes = 12;  // u64 count, u32 record length
 constexpr std::size_t kBondSlotBytes = 12;  // u64 partner, f32 rest length
 
-constexpr std::string_view kSettingsTag = "SETT";
-constexpr std::string_view kSequencesTag = "SEQN";
-constexpr std::string_view kParticlesTag = "PART";
-constexpr std::string_view kBondsTag = "BOND";
+// The library's sections, in the order they are written. A section added to
+// the format gets a row here, its writer in `append_scene_sections` and its
+// reader in `decode_scene_sections`; the walk over the sections needs
+// nothing more.
+enum LibrarySection : std::size_t { kSettings, kSequences, kParticles, kBonds, kLibrarySectionCount };
+
+struct LibrarySectionKind {
+    std::string_view tag;
+    std::string_view what;  ///< for "it has no ... section"
+};
+
+constexpr std::array<LibrarySectionKind, kLibrarySectionCount> kLibrarySections{{
+    {"SETT", "settings"},
+    {"SEQN", "counter"},
+    {"PART", "particle"},
+    {"BOND", "bond"},
+}};
 
 std::string tag_text(std::span<const std::uint8_t> tag) { return {reinterpret_cast<const char*>(tag.data()), 4}; }
 
@@ -254,6 +272,7 @@ std::size_t app_section_bytes(std::span<const SceneSection> app_sections) {
 // particles make some 130 MB, and a second allocation would copy them all.
 void append_scene_sections(std::vector<std::uint8_t>& bytes, const Simulation& simulation, const SceneGlobals& globals,
                            std::span<const SceneSection> app_sections) {
+    assert(app_sections.size() <= kMaxAppSceneSections);  // more would make a file no decoder takes
     const std::vector<Particle>& particles = simulation.particles;
     const BondCensus bonds = count_bonds(particles, simulation.bonds);
     const std::size_t records = particles.size() * kParticleRecordBytes;
@@ -261,15 +280,15 @@ void append_scene_sections(std::vector<std::uint8_t>& bytes, const Simulation& s
                   8 + bonds.bytes + app_section_bytes(app_sections));
     ByteWriter out(bytes);
 
-    std::size_t at = begin_section(out, kSettingsTag);
+    std::size_t at = begin_section(out, kLibrarySections[kSettings].tag);
     put_settings(out, globals.settings);
     end_section(out, at);
 
-    at = begin_section(out, kSequencesTag);
+    at = begin_section(out, kLibrarySections[kSequences].tag);
     put_sequences(out, globals);
     end_section(out, at);
 
-    at = begin_section(out, kParticlesTag);
+    at = begin_section(out, kLibrarySections[kParticles].tag);
     out.u64(particles.size());
     out.u32(static_cast<std::uint32_t>(kParticleRecordBytes));
     BytePutter record = out.reserve_bytes(records);
@@ -279,7 +298,7 @@ void append_scene_sections(std::vector<std::uint8_t>& bytes, const Simulation& s
     }
     end_section(out, at);
 
-    at = begin_section(out, kBondsTag);
+    at = begin_section(out, kLibrarySections[kBonds].tag);
     out.u64(bonds.entries);
     BytePutter entry = out.reserve_bytes(bonds.bytes);
     for (std::size_t i = 0; i < particles.size() && bonds.entries > 0; ++i) {
@@ -455,52 +474,86 @@ SceneDecode refused(std::string why) {
     return d;
 }
 
+// The payloads of the library's sections by kind.
+using LibraryPayloads = std::array<std::optional<std::span<const std::uint8_t>>, kLibrarySectionCount>;
+
+std::size_t library_section(std::string_view tag) {
+    for (std::size_t k = 0; k < kLibrarySectionCount; ++k) {
+        if (kLibrarySections[k].tag == tag) return k;
+    }
+    return kLibrarySectionCount;
+}
+
+// "SETT, SEQN, PART and BOND".
+std::string library_tags() {
+    std::string list;
+    for (std::size_t k = 0; k < kLibrarySectionCount; ++k) {
+        if (k > 0) list += k + 1 == kLibrarySectionCount ? " and " : ", ";
+        list += kLibrarySections[k].tag;
+    }
+    return list;
+}
+
+// One walk over the sections, each looked at once: the library's payloads
+// by kind, the others copied into `app` in their order. A tag seen before
+// is found in a set, and the others are capped, so a file of many small
+// sections costs no more than its length.
+std::string walk_sections(std::span<const std::uint8_t> sections, LibraryPayloads& library,
+                          std::vector<SceneSection>& app) {
+    std::unordered_set<std::uint32_t> seen;
+    ByteReader in(sections);
+    while (in.remaining() > 0) {
+        if (in.remaining() < kSectionHeadBytes) return "a section header is cut short";
+        const std::span<const std::uint8_t> tag = in.bytes(4);
+        const std::uint64_t length = in.u64();
+        if (!std::all_of(tag.begin(), tag.end(), is_tag_character)) return "a section tag is not four letters";
+        const std::string name = tag_text(tag);
+        if (length > in.remaining()) {
+            return "section " + name + " claims " + std::to_string(length) + " bytes but " +
+                   std::to_string(in.remaining()) + " remain";
+        }
+        const std::span<const std::uint8_t> payload = in.bytes(static_cast<std::size_t>(length));
+        if (!seen.insert(load_le<std::uint32_t>(tag.data())).second) return "section " + name + " appears twice";
+        const std::size_t kind = library_section(name);
+        if (kind < kLibrarySectionCount) {
+            library[kind] = payload;
+            continue;
+        }
+        if (app.size() == kMaxAppSceneSections) {
+            return "it has more than " + std::to_string(kMaxAppSceneSections) + " sections besides " + library_tags();
+        }
+        SceneSection& s = app.emplace_back();
+        std::copy(tag.begin(), tag.end(), s.tag.begin());
+        s.payload.assign(payload.begin(), payload.end());
+    }
+    for (std::size_t k = 0; k < kLibrarySectionCount; ++k) {
+        if (!library[k]) return "it has no " + std::string(kLibrarySections[k].what) + " section";
+    }
+    return {};
+}
+
+// What the end of a step leaves and a scene from outside may lack: no
+// particle marked expired (it would go at the end of the step; a record that
+// says so is taken at its word), at most 10,000 photons (the earliest beyond
+// go, as under the step's cap) and bonds sound on both ends.
+void settle_particles(std::vector<Particle>& particles, BondTable& bonds, IdentityMap& map) {
+    const ParticleTally tally = tally_particles(particles);
+    cap_photons(particles, &bonds, kMaxPhotons, tally.live_photons, true);
+    repair_bonds(particles, bonds, map);
+}
+
 }  // namespace
 
 SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::size_t capacity) {
-    std::optional<std::span<const std::uint8_t>> settings_payload, sequences_payload, particles_payload, bonds_payload;
     SceneDecode result;
-    ByteReader in(sections);
-    while (in.remaining() > 0) {
-        if (in.remaining() < kSectionHeadBytes) return refused("a section header is cut short");
-        const std::span<const std::uint8_t> tag = in.bytes(4);
-        const std::uint64_t length = in.u64();
-        if (!std::all_of(tag.begin(), tag.end(), is_tag_character)) return refused("a section tag is not four letters");
-        const std::string name = tag_text(tag);
-        if (length > in.remaining()) {
-            return refused("section " + name + " claims " + std::to_string(length) + " bytes but " +
-                           std::to_string(in.remaining()) + " remain");
-        }
-        const std::span<const std::uint8_t> payload = in.bytes(static_cast<std::size_t>(length));
-        std::optional<std::span<const std::uint8_t>>* slot = nullptr;
-        if (name == kSettingsTag) slot = &settings_payload;
-        if (name == kSequencesTag) slot = &sequences_payload;
-        if (name == kParticlesTag) slot = &particles_payload;
-        if (name == kBondsTag) slot = &bonds_payload;
-        const bool repeated =
-            slot ? slot->has_value()
-                 : std::any_of(result.scene.sections.begin(), result.scene.sections.end(),
-                               [&](const SceneSection& s) { return std::string_view(s.tag.data(), 4) == name; });
-        if (repeated) return refused("section " + name + " appears twice");
-        if (slot) {
-            *slot = payload;
-        } else {
-            SceneSection& s = result.scene.sections.emplace_back();
-            std::copy(tag.begin(), tag.end(), s.tag.begin());
-            s.payload.assign(payload.begin(), payload.end());
-        }
-    }
-    if (!settings_payload) return refused("it has no settings section");
-    if (!sequences_payload) return refused("it has no counter section");
-    if (!particles_payload) return refused("it has no particle section");
-    if (!bonds_payload) return refused("it has no bond section");
-
     Scene& scene = result.scene;
-    std::string why = take_settings(*settings_payload, scene.globals.settings);
-    if (why.empty()) why = take_sequences(*sequences_payload, scene.globals);
-    if (why.empty()) why = take_particles(*particles_payload, scene.particles, capacity);
+    LibraryPayloads library;
+    std::string why = walk_sections(sections, library, scene.sections);
+    if (why.empty()) why = take_settings(*library[kSettings], scene.globals.settings);
+    if (why.empty()) why = take_sequences(*library[kSequences], scene.globals);
+    if (why.empty()) why = take_particles(*library[kParticles], scene.particles, capacity);
     std::vector<std::pair<std::uint32_t, BondSlots>> pending_bonds;
-    if (why.empty()) why = take_bonds(*bonds_payload, scene.particles.size(), pending_bonds);
+    if (why.empty()) why = take_bonds(*library[kBonds], scene.particles.size(), pending_bonds);
     if (why.empty()) why = repair_particles(scene.particles, scene.globals);
     if (why.empty()) {
         scene.bonds.reserve(pending_bonds.size());
@@ -512,32 +565,71 @@ SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::s
     }
     if (why.empty()) why = check_unique_identities(scene.particles);
     if (!why.empty()) return refused(std::move(why));
+    IdentityMap map;
+    settle_particles(scene.particles, scene.bonds, map);
+    return result;
+}
+
+SceneHeaderDecode decode_scene_header(std::span<const std::uint8_t> head) {
+    SceneHeaderDecode result;
+    if (head.size() < kSceneHeaderBytes || !std::equal(kMagic.begin(), kMagic.end(), head.begin())) {
+        result.error = "it is not a graincove scene";
+        return result;
+    }
+    ByteReader in(head.subspan(kMagic.size(), kSceneHeaderBytes - kMagic.size()));
+    SceneHeader& h = result.header;
+    h.version = in.u32();
+    h.length = in.u64();
+    h.checksum = in.u32();
+    if (h.version < kOldestSceneFormatVersion || h.version > kSceneFormatVersion) {
+        result.error = "it has format version " + std::to_string(h.version) + "; this graincove reads versions " +
+                       std::to_string(kOldestSceneFormatVersion) + " to " + std::to_string(kSceneFormatVersion);
+    } else if (h.length > kMaxSceneFileBytes - kSceneHeaderBytes) {
+        result.error = "it claims " + std::to_string(h.length) + " bytes of sections, more than any scene (" +
+                       std::to_string(kMaxSceneFileBytes >> 20) + " MB a file)";
+    }
     return result;
 }
 
 SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t capacity) {
-    if (file.size() < kSceneHeaderBytes || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
-        return refused("it is not a graincove scene");
-    }
-    ByteReader head(file.subspan(kMagic.size(), kSceneHeaderBytes - kMagic.size()));
-    const std::uint32_t version = head.u32();
-    const std::uint64_t length = head.u64();
-    const std::uint32_t checksum = head.u32();
-    if (version < kOldestSceneFormatVersion || version > kSceneFormatVersion) {
-        return refused("it has format version " + std::to_string(version) + "; this graincove reads versions " +
-                       std::to_string(kOldestSceneFormatVersion) + " to " + std::to_string(kSceneFormatVersion));
-    }
+    const SceneHeaderDecode head = decode_scene_header(file);
+    if (!head.ok()) return refused(head.error);
+    const std::uint64_t length = head.header.length;
     const std::span<const std::uint8_t> sections = file.subspan(kSceneHeaderBytes);
     if (length > sections.size()) {
         return refused("it is cut short: " + std::to_string(sections.size()) + " of " + std::to_string(length) +
                        " bytes are there");
     }
     if (length < sections.size()) return refused("it has bytes after its end");
-    if (crc32(sections) != checksum) return refused("its checksum does not match: the file is damaged");
+    if (crc32(sections) != head.header.checksum) return refused("its checksum does not match: the file is damaged");
     return decode_scene_sections(sections, capacity);
 }
 
-void install_scene(Simulation& simulation, Scene& scene) {
+namespace {
+
+// Between steps a Wall border holds every centre inside the world and a Void
+// none outside it; the world is that of the window now, which may be smaller
+// than the one the scene was saved in. Only the particles outside are
+// touched, as the end of a step would touch them, so a scene saved in the
+// same window comes back bit for bit.
+void meet_border(Scene& scene, const Rect& world, IdentityMap& map) {
+    const SimSettings& s = scene.globals.settings;
+    if (s.border_mode == kBorderWall) {
+        const BorderOperation wall = border_for(s, world);
+        for (Particle& p : scene.particles) {
+            if (!world.contains(p.position)) apply_border(p, wall);
+        }
+    } else if (s.border_mode == kBorderVoid) {
+        if (final_compaction(scene.particles, &scene.bonds, kMaxPhotons, true, world) > 0) {
+            repair_bonds(scene.particles, scene.bonds, map);
+        }
+    }
+}
+
+}  // namespace
+
+void install_scene(Simulation& simulation, Scene& scene, const Rect& world) {
+    meet_border(scene, world, simulation.identity_map);
     settings() = scene.globals.settings;
     runtime().next_particle_id.store(scene.globals.next_particle_id);
     set_random_state(scene.globals.random);
@@ -546,6 +638,7 @@ void install_scene(Simulation& simulation, Scene& scene) {
     simulation.bonds = std::move(scene.bonds);
     scene.bonds = BondTable{};
     simulation.identity_map_valid = false;
+    simulation.world = world;
     // Built for the hover pick; the count goes on from the scene's own.
     simulation.grid.build(simulation.particles, simulation.world, settings().border_mode == kBorderWrap);
     simulation.grid.set_generation(scene.globals.grid_generation);

@@ -20,13 +20,18 @@
 //     "THMB"  optional, from version 2 on: a small PNG picture of the scene
 //             (scene_thumbnail.h)
 //     other   the application's sections, handed back as they are
-// Version 1 files (no "THMB" section) still load.
+// Version 1 files (no "THMB" section) still load. Each tag appears once; at
+// most 64 sections beside SETT, SEQN, PART and BOND ("THMB" among them). A
+// file is at most 512 MB long.
 //
-// Decoding treats the bytes as untrusted: every length, count, value and the
-// checksum are checked, every record goes through `repair_particle` (as
-// `Simulation::add` does), and anything wrong refuses the whole scene with a
-// message; nothing of the running simulation is touched until the caller
-// installs a decoded scene.
+// Decoding treats the bytes as untrusted and takes time linear in them:
+// every length, count, value and the checksum are checked, every record goes
+// through `repair_particle` (as `Simulation::add` does), and anything wrong
+// refuses the whole scene with a message. What can be mended is mended the
+// way the end of a step would: particles marked expired and photons beyond
+// the cap go, and bonds that are not sound on both ends are dropped from
+// both (core/repair.h). Nothing of the running simulation is touched until
+// the caller installs a decoded scene, which passes `validate` from then on.
 
 #include <array>
 #include <cstddef>
@@ -38,6 +43,7 @@
 
 #include "core/particle.h"
 #include "core/random.h"
+#include "core/rect.h"
 #include "core/settings.h"
 #include "simulation/simulation.h"
 
@@ -47,6 +53,13 @@ namespace graincove {
 inline constexpr std::uint32_t kSceneFormatVersion = 2;
 inline constexpr std::uint32_t kOldestSceneFormatVersion = 1;
 inline constexpr std::size_t kSceneHeaderBytes = 24;
+/// Largest scene file read, header included: above every scene of 1,000,000
+/// particles (about 230 MB with every bond slot used).
+inline constexpr std::size_t kMaxSceneFileBytes = std::size_t{512} << 20;
+/// Sections a scene may carry beside the library's own: the application's
+/// and those of later formats. Beyond that a file is refused (its sections
+/// would be kept in memory and handed on for nothing).
+inline constexpr std::size_t kMaxAppSceneSections = 64;
 /// Bytes of one particle record in the "PART" section (every field but the
 /// bond slots and their table entry).
 inline constexpr std::size_t kParticleRecordBytes = 124;
@@ -90,7 +103,8 @@ struct SceneDecode {
 };
 
 /// The sections of a scene: `simulation`'s particles and bond slots with
-/// `globals`, then `app_sections`.
+/// `globals`, then `app_sections` (at most `kMaxAppSceneSections`, each tag
+/// once and none of the library's).
 std::vector<std::uint8_t> encode_scene_sections(const Simulation& simulation, const SceneGlobals& globals,
                                                 std::span<const SceneSection> app_sections = {});
 
@@ -101,18 +115,42 @@ std::vector<std::uint8_t> seal_scene_file(std::span<const std::uint8_t> sections
 std::vector<std::uint8_t> encode_scene_file(const Simulation& simulation, const SceneGlobals& globals,
                                             std::span<const SceneSection> app_sections = {});
 
+/// What the 24-byte file header says.
+struct SceneHeader {
+    std::uint32_t version = kSceneFormatVersion;
+    std::uint64_t length = 0;  ///< bytes of the sections that follow
+    std::uint32_t checksum = 0;
+};
+
+struct SceneHeaderDecode {
+    SceneHeader header;
+    std::string error;  ///< empty when the header was accepted
+    bool ok() const { return error.empty(); }
+};
+
+/// Judges a file by its first `kSceneHeaderBytes` bytes (`head` may hold
+/// more; fewer refuse it): a file that is not a graincove scene, has
+/// another format version, or whose sections would take it past
+/// `kMaxSceneFileBytes` is refused before anything else is read.
+SceneHeaderDecode decode_scene_header(std::span<const std::uint8_t> head);
+
 /// Decodes sections (no file header). The particle array is reserved for at
 /// least `capacity` particles, so that installing it keeps the store's
 /// room to grow.
 SceneDecode decode_scene_sections(std::span<const std::uint8_t> sections, std::size_t capacity = 0);
 
-/// Decodes a whole file: header, length and checksum, then the sections.
+/// Decodes a whole file: header (`decode_scene_header`), length and
+/// checksum, then the sections.
 SceneDecode decode_scene_file(std::span<const std::uint8_t> file, std::size_t capacity = 0);
 
 /// Puts a decoded scene in force: the settings, the identity counter and
 /// the generator state of the process, and the particles and grid build
-/// count of `simulation` (whose grid is rebuilt for them; the app sections
-/// are left in `scene`).
-void install_scene(Simulation& simulation, Scene& scene);
+/// count of `simulation`, whose world becomes `world` (the simulation area
+/// of the scene's canvas in the window as it is now) and whose grid is
+/// rebuilt for them; the app sections are left in `scene`. The window may
+/// be smaller than the one the scene was saved in, so particles outside
+/// `world` meet its border as at the end of a step: a Wall moves them in,
+/// a Void takes them (and their bonds).
+void install_scene(Simulation& simulation, Scene& scene, const Rect& world);
 
 }  // namespace graincove

@@ -18,8 +18,6 @@ namespace graincove {
 inline constexpr float kBondLatticeFactor = 1.2f;
 inline constexpr float kBondBandLow = 0.84f;
 inline constexpr float kBondBandHigh = 1.08f;
-/// Two slots agree when their rest lengths differ by at most this.
-inline constexpr float kBondTolerance = 0.01f;
 /// A kept bond breaks beyond this multiple of its rest length.
 inline constexpr float kBondBreakStretch = 1.65f;
 

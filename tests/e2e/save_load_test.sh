@@ -66,7 +66,7 @@ expect_particles 0 "cleared"
 stop_app
 
 start_app "$saved"
-expect_particles "$poured" "started with $saved"
+expect_particles "$poured" "started_with_$(basename "$saved" .gcscene)"
 stop_app
 
 # One byte changed in the middle: the checksum no longer matches.
