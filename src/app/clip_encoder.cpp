@@ -333,6 +333,7 @@ ClipEncoder::ClipEncoder(std::string path, std::size_t queue_frames, int max_wid
     if (fd_ < 0) {
         status_.state = ClipStatus::State::Failed;
         status_.error = std::strerror(errno);
+        status_.done = true;
         return;
     }
     worker_ = std::thread([this] { run(); });
@@ -427,6 +428,7 @@ void ClipEncoder::run() {
     std::lock_guard lock(mutex_);
     status_.written = writer.frames;
     status_.palettes = writer.palettes;
+    status_.done = true;
     if (error.empty()) {
         status_.state = ClipStatus::State::Saved;
     } else {

@@ -67,6 +67,7 @@ struct ClipStatus {
     std::size_t written = 0; ///< frames in the file so far
     std::size_t dropped = 0; ///< frames refused because the queue was full
     std::size_t palettes = 0;
+    bool done = false;       ///< the worker has finished (Saved or Failed for good)
 };
 
 /// Writes one clip to `path`, through `path + ".tmp"` renamed into place
