@@ -9,6 +9,11 @@
 #include <memory>
 #include <new>
 
+// Every replacement below pairs operator new with malloc and operator delete
+// with free; GCC, seeing new and free meet once inlined, warns of a mismatch
+// that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<long> g_allocations{0};

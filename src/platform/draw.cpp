@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/internal.h"
@@ -367,6 +368,25 @@ const std::vector<Vec2>& unit_circle(int n) {
     return table;
 }
 
+bool is_identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// `source` with every whole-word `word` replaced by `with`.
+std::string replace_word(std::string_view source, std::string_view word, std::string_view with) {
+    std::string out;
+    out.reserve(source.size());
+    std::size_t from = 0;
+    for (std::size_t at = source.find(word); at != std::string_view::npos; at = source.find(word, from)) {
+        const std::size_t end = at + word.size();
+        const bool whole = (at == 0 || !is_identifier_char(source[at - 1])) &&
+                           (end == source.size() || !is_identifier_char(source[end]));
+        out.append(source.substr(from, at - from));
+        out.append(whole ? with : word);
+        from = end;
+    }
+    out.append(source.substr(from));
+    return out;
+}
+
 }  // namespace
 
 // -----------------------------------------------------------------------------
@@ -376,19 +396,19 @@ namespace detail {
 // GLSL ES 1.00 to GLSL 3.30 core, for drivers whose core profile refuses
 // "#version 100": the qualifiers and built-ins that changed names.
 std::string translate_es100(std::string source, bool fragment) {
-    static const std::regex version(R"(^\s*#version\s+100[^\n]*)");
-    source = std::regex_replace(source, version, fragment ? "#version 330 core\nout vec4 graincove_frag_color;"
-                                                          : "#version 330 core",
-                                std::regex_constants::format_first_only);
-    static const std::regex attribute(R"(\battribute\b)");
-    static const std::regex varying(R"(\bvarying\b)");
-    static const std::regex frag_color(R"(\bgl_FragColor\b)");
-    static const std::regex texture2d(R"(\btexture2D\b)");
-    source = std::regex_replace(source, attribute, "in");
-    source = std::regex_replace(source, varying, fragment ? "in" : "out");
-    source = std::regex_replace(source, frag_color, "graincove_frag_color");
-    source = std::regex_replace(source, texture2d, "texture");
-    return source;
+    const std::size_t first = source.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && source.compare(first, 8, "#version") == 0) {
+        const std::size_t number = source.find_first_not_of(" \t", first + 8);
+        if (number > first + 8 && number != std::string::npos && source.compare(number, 3, "100") == 0) {
+            const std::size_t line_end = std::min(source.find('\n', number), source.size());
+            source.replace(0, line_end, fragment ? "#version 330 core\nout vec4 graincove_frag_color;"
+                                                 : "#version 330 core");
+        }
+    }
+    source = replace_word(source, "attribute", "in");
+    source = replace_word(source, "varying", fragment ? "in" : "out");
+    source = replace_word(source, "gl_FragColor", "graincove_frag_color");
+    return replace_word(source, "texture2D", "texture");
 }
 
 void init_drawing(std::size_t max_vertices, std::size_t max_indices) {
