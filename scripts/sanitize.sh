@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DGRAINCOVE_SANITIZE=ON -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize --target graincove_tests graincove_shell_tests
+cmake --build build-sanitize --target graincove_tests graincove_shell_tests graincove_clip_tests
 cd build-sanitize
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
