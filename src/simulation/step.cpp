@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "chemistry/chemistry.h"
 #include "chemistry/reaction_engine.h"
@@ -32,6 +33,13 @@
 namespace graincove {
 
 namespace {
+
+// The one pool of the step: made once (or again when the thread count is
+// set), its threads parked between jobs.
+std::unique_ptr<Workers>& pool() {
+    static std::unique_ptr<Workers> workers;
+    return workers;
+}
 
 constexpr std::uint64_t kMaxCount = 64;
 // The pressure stage repeats contact passes while pairs overlap this much.
@@ -184,21 +192,23 @@ void fields_stage(Simulation& sim, const StepParams& params) {
 // Within the substep the passes work on the bodies (solver/body.h): the
 // integrate walk loads them, the walk that ends the substep stores them.
 
-void relax_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
+void relax_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps, const Workers& workers) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
-        relax_pass(sim.step.bodies, sim.grid, directed(params.pair, sweeps.take(kStageRelax)), params.relax_weight);
+        relax_pass(sim.step.bodies, sim.grid, directed(params.pair, sweeps.take(kStageRelax)), params.relax_weight,
+                   workers);
     }
     if (params.effective.relax_iterations > 0) apply_border_all(std::span<Body>(sim.step.bodies), params.border);
 }
 
 // With `ends_substep` (no rigid solid, so no structure stage) the stage
 // closes the substep; otherwise the tally returned is unknown.
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep, SweepSchedule& sweeps) {
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep, SweepSchedule& sweeps,
+                             const Workers& workers) {
     std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
     sim.grid.build(bodies, sim.world, wrap);
-    const float worst =
-        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
+    const float worst = contact_pass(bodies, sim.particles, sim.bonds, sim.grid,
+                                     directed(params.pair, sweeps.take(kStagePressure)), workers);
     const std::size_t n = bodies.size();
     int extra = 0;
     if (worst >= kHardOverlap && n < 8000) {
@@ -206,16 +216,19 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
     }
     for (int k = 0; k < extra; ++k) {
         sim.grid.build(bodies, sim.world, wrap);
-        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
+        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)),
+                     workers);
     }
     if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
     return ParticleTally{.known = false};
 }
 
-ParticleTally structure_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
+ParticleTally structure_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps,
+                              const Workers& workers) {
     std::vector<Body>& bodies = sim.step.bodies;
     apply_border_all(std::span<Body>(bodies), params.border);
-    structure_pass(bodies, sim.grid, directed(params.pair, sweeps.take(kStageStructure)), params.bond_factor);
+    structure_pass(bodies, sim.grid, directed(params.pair, sweeps.take(kStageStructure)), params.bond_factor,
+                   workers);
     if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.bonds, sim.identity_map, params.pair, params.bond_factor);
     return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
 }
@@ -261,6 +274,13 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
 
 }  // namespace
 
+void set_step_threads(unsigned threads) { pool() = std::make_unique<Workers>(threads); }
+
+const Workers& step_workers() {
+    if (!pool()) pool() = std::make_unique<Workers>(hardware_lanes());
+    return *pool();
+}
+
 QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size_t particle_count) {
     q.substeps = std::clamp<std::uint64_t>(q.substeps, 1, kMaxCount);
     q.contact_iterations = std::min(q.contact_iterations, kMaxCount);
@@ -275,6 +295,7 @@ QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size
 
 void step(Simulation& sim, float dt, QualityTriple quality) {
     StageClock clock;
+    const Workers& workers = step_workers();
     // The one read of the settings: every stage takes what it needs from here.
     const SimSettings& s = settings();
     const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt));
@@ -297,13 +318,13 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
         const std::uint64_t iterations = params.effective.contact_iterations;
         interaction_pass(sim.step.bodies, sim.particles, sim.grid,
                          directed(params.pair, sweeps.take(kStageContacts, iterations)), params.substep_dt, iterations,
-                         params.interactions);
+                         params.interactions, workers);
         clock.lap(kStageContacts);
-        relax_stage(sim, params, sweeps);
+        relax_stage(sim, params, sweeps, workers);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params, !params.has_rigid_solid, sweeps);
+        tally = pressure_stage(sim, params, !params.has_rigid_solid, sweeps, workers);
         clock.lap(kStagePressure);
-        if (params.has_rigid_solid) tally = structure_stage(sim, params, sweeps);
+        if (params.has_rigid_solid) tally = structure_stage(sim, params, sweeps, workers);
         clock.lap(kStageStructure);
     }
 
