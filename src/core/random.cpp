@@ -37,6 +37,10 @@ std::uint32_t KeyedDraws::next() {
     return static_cast<std::uint32_t>(splitmix64_mix(key_ + kGolden64 * count_) >> 32);
 }
 
+std::uint64_t particle_draw_key(std::uint64_t seed, std::uint64_t id) {
+    return splitmix64_mix(seed ^ splitmix64_mix(id + kGolden64));
+}
+
 std::uint64_t pair_draw_key(std::uint64_t seed, std::uint64_t id_a, std::uint64_t id_b) {
     return splitmix64_mix(splitmix64_mix(seed ^ splitmix64_mix(id_a)) + id_b);
 }

@@ -31,6 +31,12 @@ public:
 
     /// The next 32 bits of the stream.
     std::uint32_t next();
+    /// Starts the stream of another key (cheaper than a new scope, for a
+    /// walk that keys each element's draws).
+    void rekey(std::uint64_t key) {
+        key_ = key;
+        count_ = 0;
+    }
 
 private:
     KeyedDraws* outer_;
@@ -41,6 +47,9 @@ private:
 /// The key of a pair's draws in the sweep seeded `seed`: the identities in
 /// the order the pair was met.
 std::uint64_t pair_draw_key(std::uint64_t seed, std::uint64_t id_a, std::uint64_t id_b);
+
+/// The key of one particle's draws in the walk seeded `seed`.
+std::uint64_t particle_draw_key(std::uint64_t seed, std::uint64_t id);
 
 /// Puts the global generator back into its initial state (tests only).
 void reset_random();

@@ -8,6 +8,7 @@
 //
 // One lane runs everything on the calling thread: no thread is started.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -55,6 +56,18 @@ public:
         pieces = pieces == 0 ? 1 : (pieces > count ? count : pieces);
         run(pieces, [&](std::size_t piece, unsigned lane) {
             fn(count * piece / pieces, count * (piece + 1) / pieces, piece, lane);
+        });
+    }
+
+    /// Calls `fn(begin, end, lane)` over blocks of [0, count) that together
+    /// cover it: for walks whose result is the same however the array is
+    /// cut (per-element work, integer tallies, flags).
+    template <class Fn>
+    void run_blocks(std::size_t count, Fn&& fn) const {
+        constexpr std::size_t kSmallest = 2048;  // below this a block costs more to hand out than to walk
+        const std::size_t pieces = lanes_ == 1 ? 1 : std::min<std::size_t>(lanes_ * 4, count / kSmallest + 1);
+        run_ranges(count, pieces, [&](std::size_t begin, std::size_t end, std::size_t, unsigned lane) {
+            fn(begin, end, lane);
         });
     }
 
