@@ -69,11 +69,12 @@
 
 namespace {
 
-// Seconds of processor time this thread has used: on a shared machine the
-// wall clock also counts the time other processes held the core.
-double thread_cpu_seconds() {
+// Seconds of processor time the process (all its threads, the step's
+// workers too) has used: on a shared machine the wall clock also counts the
+// time other processes held the cores.
+double process_cpu_seconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -244,11 +245,11 @@ int main(int argc, char** argv) {
             for (auto& t : runtime().stage_timers) t.store(0);
         }
         std::uint64_t before = allocations_so_far();
-        const double c0 = thread_cpu_seconds();
+        const double c0 = process_cpu_seconds();
         auto t0 = Clock::now();
         choose_quality_and_step(sim, world, kStepDt);
         auto t1 = Clock::now();
-        const double c1 = thread_cpu_seconds();
+        const double c1 = process_cpu_seconds();
         if (k >= warmup) {
             measured += std::chrono::duration<double>(t1 - t0).count();
             measured_cpu += c1 - c0;

@@ -414,11 +414,21 @@ void SpatialGrid::find_bands() {
             const std::int32_t band = occupied_[s].row / kBandRows;
             std::size_t end = s + 1;
             while (end < count && occupied_[end].row / kBandRows == band) ++end;
-            if (band % 2 == parity) bands_.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(end)});
+            if (band % 2 == parity) {
+                const std::size_t particles = run_offset(cells_[end - 1]) + cells_[end - 1].indices.size() -
+                                              run_offset(cells_[s]);
+                bands_.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(end),
+                                  static_cast<std::uint32_t>(particles)});
+            }
             s = end;
         }
         if (parity == 0) even_bands_ = bands_.size();
     }
+    const auto fuller = [](const GridBand& a, const GridBand& b) {
+        return a.particles != b.particles ? a.particles > b.particles : a.first < b.first;
+    };
+    std::sort(bands_.begin(), bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), fuller);
+    std::sort(bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), bands_.end(), fuller);
 }
 
 std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {

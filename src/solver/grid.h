@@ -98,6 +98,7 @@ inline constexpr std::int32_t kBandRows = 2;
 struct GridBand {
     std::uint32_t first = 0;
     std::uint32_t end = 0;
+    std::uint32_t particles = 0;  ///< in its cells
 };
 
 struct CellCoord {
@@ -155,7 +156,10 @@ public:
     /// right (the order the sweeps visit them in).
     const std::vector<CellCoord>& occupied() const { return occupied_; }
     /// The bands that hold occupied cells: those of even band number
-    /// (row / kBandRows) first, then the odd ones, each group top to bottom.
+    /// (row / kBandRows) first, then the odd ones. Within a group the
+    /// fullest come first, so that workers that claim them in this order
+    /// finish together; bands of one group share no cell, so the order
+    /// among them changes no result.
     std::span<const GridBand> bands() const { return bands_; }
     /// How many of `bands()` are even.
     std::size_t even_bands() const { return even_bands_; }
