@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool imagemagick tesseract-ocr python3
   clang libclang-rt-14-dev
+  libimagequant-dev libgif-dev
 )
 
 missing=()

@@ -71,6 +71,8 @@ TEST_F(PaletteSearchState, TypingEditingAndMovingTheHighlight) {
     EXPECT_EQ(state.search_query, "sa");
     move_search_highlight(state, 2);
     EXPECT_EQ(state.search_highlight, 2);
+    type_into_search(state, "");  // a frame with nothing typed keeps the highlight
+    EXPECT_EQ(state.search_highlight, 2);
     move_search_highlight(state, 10);
     EXPECT_EQ(state.search_highlight, 3);  // the last of four
     move_search_highlight(state, -10);

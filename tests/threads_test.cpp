@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,6 +137,31 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ThreadCount,
                          ::testing::Values(ThreadScene{"wall", kBorderWall, 240.0f, 90},
                                            ThreadScene{"wrap_odd_bands", kBorderWrap, 288.0f, 90}),
                          [](const ::testing::TestParamInfo<ThreadScene>& info) { return info.param.name; });
+
+// A short soak for ThreadSanitizer: every border and gravity mode, each
+// step on three threads and checked.
+TEST(ThreadSoak, StepsOnThreeThreadsKeepEveryInvariant) {
+    set_step_threads(3);
+    for (const std::uint32_t border : {kBorderWall, kBorderWrap, kBorderVoid}) {
+        for (const std::uint32_t gravity : {kGravityNegative, kGravityRadial, kGravityZero}) {
+            reset_process_state();
+            reset_random();
+            settings().border_mode = border;
+            settings().gravity_mode = gravity;
+            settings().particle_gravity = gravity == kGravityZero ? 2 : 0;
+            Simulation sim;
+            sim.world = {0.0f, 0.0f, 320.0f, 288.0f};
+            testing::build_test_scene(sim);
+            for (int k = 0; k < 150; ++k) {
+                step(sim, kStepDt,
+                     choose_quality(sim.count(), settings().solver_quality, settings().cull_physics, 60.0f));
+                const std::string problem = validate(sim);
+                ASSERT_EQ(problem, "") << "border " << border << ", gravity " << gravity << ", step " << k;
+            }
+        }
+    }
+    set_step_threads(hardware_lanes());
+}
 
 }  // namespace
 }  // namespace graincove

@@ -141,7 +141,12 @@ void call_statistics_and_hud(const App& app, const FrameInput& in, std::optional
     std::vector<std::string> rows{brush_row(app.menu.selected_entry, app.menu.active_tool, app.brush_radius)};
     for (std::string& r : switch_rows(app.free_placement, app.faint_vapour)) rows.push_back(std::move(r));
     draw_hud(app.simulation.count(), in.simulation_ms, particle ? particle->element : kNoElement, app.render_mode,
-             in.ui_scale, rows);
+             in.ui_scale, rows, clip_row(app.clip, get_time()));
+}
+
+// --- Clip (app/clip_recording.h) ----------------------------------------------
+void report_clip(App& app, const std::optional<ClipNews>& news) {
+    if (news) show_notice(app, news->text, news->failure, kLongNoticeSeconds);
 }
 
 // --- Settings menu and palette (src/controls) ----------------------------------
@@ -414,8 +419,11 @@ void App::frame() {
     handle_session_input(*this, in);
     handle_interface(*this, in);
     run_steps(*this, in);
+    if (in.clip_key) report_clip(*this, toggle_clip(clip, get_time()));
     draw_frame(*this, in);
     if (in.screenshot) save_screenshot(*this);
+    // The clip, like the picture, is the window without the notice.
+    report_clip(*this, update_clip(clip, get_time()));
     draw_notice(notice, in.ui_scale);
 }
 
@@ -439,9 +447,15 @@ int run_app(int argc, char** argv) {
     App app;
     if (call_benchmark(app, argc, argv)) return 0;
     load_from_command_line(app, argc, argv);
+    if (clip_requested(argc, argv)) report_clip(app, toggle_clip(app.clip, get_time()));
     while (!window_should_close()) {
         app.frame();
         next_frame();
+    }
+    // A clip still recording is written whole; the window is gone, so
+    // standard error says where.
+    if (const std::optional<ClipNews> news = end_clip(app.clip, get_time())) {
+        std::fprintf(stderr, "graincove: %s\n", news->text.c_str());
     }
     return 0;
 }

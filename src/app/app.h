@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/clip_recording.h"
 #include "app/scene_list.h"
 #include "app/session.h"
 #include "controls/element_card.h"
@@ -53,6 +54,8 @@ struct App {
     std::vector<HelpRow> help_rows;   ///< made at start-up (they name the folders)
     SceneListState scene_list;        ///< the "Scenes" panel
 
+    ClipRecording clip;               ///< F9: the clip recording or being written
+
     /// Start sequence after the window is open: simulation, draw-call
     /// capacity, renderer, logo texture. Interactive fields start as the
     /// frame loop expects them.
@@ -81,6 +84,7 @@ struct FrameInput {
     bool step_once = false;   ///< F while paused: one step this frame
     bool typing = false;      ///< the palette search takes the letter keys this frame
     bool screenshot = false;  ///< F12: a picture once the frame is drawn
+    bool clip_key = false;    ///< F9: start or stop a clip
 };
 
 /// Clear colour of every frame, also the letterbox bars: (13, 15, 18) / 255.

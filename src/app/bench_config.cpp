@@ -55,6 +55,8 @@ std::optional<BenchConfig> read_bench_config(const char* env_particles, const ch
             config.dense_iron = true;
         } else if (arg == "--bench-dense-water") {
             config.dense_water = true;
+        } else if (arg == "--record-clip") {
+            config.record_clip = true;
         }
     }
     if (!requested) return std::nullopt;

@@ -17,6 +17,7 @@ struct BenchConfig {
     bool gravity = false;
     bool huge_canvas = false;
     bool wrap = false;
+    bool record_clip = false;  ///< --record-clip: the measured frames are recorded as a clip
     constexpr bool operator==(const BenchConfig&) const = default;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/bench_run.h"
+#include "app/clip_recording.h"
 #include "app/view.h"
 #include "controls/layout.h"
 #include "core/settings.h"
@@ -31,6 +32,10 @@ void draw_benchmark_frame(Renderer& renderer, const Simulation& simulation, cons
     draw_hud(simulation.count(), step_ms, kNoElement, 0, current_ui_scale());
 }
 
+void report_clip_news(const std::optional<ClipNews>& news) {
+    if (news) std::printf("clip: %s\n", news->text.c_str());
+}
+
 void reset_stage_timers() {
     for (auto& timer : runtime().stage_timers) timer.store(0);
 }
@@ -49,6 +54,7 @@ bool run_benchmark(const BenchConfig& config, Renderer& renderer) {
     // Counting measured frames rather than comparing with warm-up + frames
     // keeps huge option values from wrapping around.
     std::uint64_t measured = 0;
+    ClipRecording clip;
     for (std::uint64_t k = 0; measured < config.frames; ++k) {
         if (window_should_close()) {
             rt.stage_timing_flag = false;
@@ -58,6 +64,7 @@ bool run_benchmark(const BenchConfig& config, Renderer& renderer) {
         if (k == config.warmup) {
             start = get_time();
             reset_stage_timers();
+            if (config.record_clip) report_clip_news(toggle_clip(clip, start));
         }
         const double t0 = get_time();
         choose_quality_and_step(*simulation, world, kStepDt);
@@ -67,10 +74,17 @@ bool run_benchmark(const BenchConfig& config, Renderer& renderer) {
             ++measured;
         }
         draw_benchmark_frame(renderer, *simulation, world, static_cast<float>((t1 - t0) * 1000.0));
+        report_clip_news(update_clip(clip, get_time()));
         next_frame();
     }
     const double end = get_time();
     rt.stage_timing_flag = false;
+    if (config.record_clip) {
+        if (clip.recording) toggle_clip(clip, end);
+        report_clip_news(end_clip(clip, end));
+        std::printf("clip: %zu frames written, %zu dropped, %zu palettes\n", clip.last.written, clip.last.dropped,
+                    clip.last.palettes);
+    }
 
     std::array<std::uint64_t, kStageCount> stage_ns{};
     for (int i = 0; i < kStageCount; ++i) stage_ns[i] = rt.stage_timers[i].load();

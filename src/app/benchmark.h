@@ -12,7 +12,9 @@ namespace graincove {
 /// through the quality choice, then background, particles and HUD under the
 /// default camera), prints the "runtime bench: " and "stages ms/frame: "
 /// lines and flushes standard output. Returns false, printing nothing, when
-/// the window was closed before the last frame.
+/// the window was closed before the last frame. With `record_clip` the
+/// measured frames are recorded as F9 records them (up to 30 s), and a
+/// "clip: " line tells what was written.
 bool run_benchmark(const BenchConfig& config, Renderer& renderer);
 
 }  // namespace graincove

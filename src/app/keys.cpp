@@ -40,6 +40,7 @@ constexpr std::array kKeyTable{
     row("Ctrl+Shift+Z or Ctrl+Y", "Redo", {Key::Z, Key::Y}),
     row("Ctrl+S", "Save the scene in the scenes folder", {Key::S}),
     row("F12", "Save a picture of the window in the pictures folder", {Key::F12}),
+    row("F9", "Record a clip (GIF, 30 s at most) into the pictures folder; F9 again stops", {Key::F9}),
     row("Drop a .gcscene file", "Load it (so does the \"Scenes\" list)"),
 };
 // clang-format on

@@ -221,6 +221,7 @@ void handle_session_input(App& app, FrameInput& in) {
 
     in.step_once = app.paused && !in.typing && is_key_pressed(Key::F) && !key_press_modifiers(Key::F).control;
     in.screenshot = is_key_pressed(Key::F12);
+    in.clip_key = is_key_pressed(Key::F9);
 }
 
 }  // namespace graincove

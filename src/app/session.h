@@ -31,7 +31,7 @@ inline constexpr double kLongNoticeSeconds = 4.0;
 inline constexpr double kFailureNoticeSeconds = 6.0;
 
 /// After the keys of the frame: undo, redo, save, dropped files; sets the
-/// frame's step-once (F while paused) and screenshot (F12) requests. Also
+/// frame's step-once (F while paused), screenshot (F12) and clip (F9) requests. Also
 /// ends the current stroke when no mouse button is down.
 void handle_session_input(App& app, FrameInput& in);
 

@@ -63,6 +63,9 @@ void close_search(MenuState& state) {
 }
 
 void type_into_search(MenuState& state, std::string_view typed) {
+    // Called every frame the field is open: only a changed query moves the
+    // highlight back to the first result (else Up and Down would never hold).
+    const std::size_t before = state.search_query.size();
     for (char c : typed) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
         if (state.search_query.size() >= kMaxSearchBytes) break;
@@ -72,7 +75,7 @@ void type_into_search(MenuState& state, std::string_view typed) {
     while (!state.search_query.empty() && (static_cast<unsigned char>(state.search_query.back()) & 0xC0) == 0xC0) {
         state.search_query.pop_back();
     }
-    state.search_highlight = 0;
+    if (state.search_query.size() != before) state.search_highlight = 0;
 }
 
 void erase_search_character(MenuState& state) {

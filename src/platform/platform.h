@@ -86,10 +86,10 @@ int get_fps();           ///< frames per second, from the last frame time
 /// others). Text typed into a field arrives through `take_typed_text`.
 enum class Key {
     Space, R, F5, F11, Digit1, Digit2, Digit3, LeftShift, RightShift, Escape, Z, Y, S, F, F12,
-    F1, H, Home, Enter, Backspace, Up, Down, Slash, PageUp, PageDown,
+    F1, H, Home, Enter, Backspace, Up, Down, Slash, PageUp, PageDown, F9,
 };
-inline constexpr int kKeyCount = 25;
-static_assert(static_cast<int>(Key::PageDown) + 1 == kKeyCount);
+inline constexpr int kKeyCount = 26;
+static_assert(static_cast<int>(Key::F9) + 1 == kKeyCount);
 enum class MouseButton { Left, Right, Middle };
 
 bool is_key_pressed(Key key);  ///< went down since the previous frame

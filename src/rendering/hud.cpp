@@ -254,7 +254,7 @@ void draw_particle_statistics(const Particle* hovered, float k) {
 }
 
 void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
-              std::span<const std::string> extra_rows) {
+              std::span<const std::string> extra_rows, std::string_view alert_row) {
     const std::uint16_t size = ui_font_size(20.0f, k);
     const std::array<std::string, 5> hud =
         hud_rows(particle_count, platform::get_fps(), sim_ms, hovered_element, render_mode);
@@ -264,6 +264,8 @@ void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element,
     for (const std::string& extra : extra_rows) {
         if (count < kMaxHudRows) rows[count++] = extra;
     }
+    const std::size_t alert = alert_row.empty() ? kMaxHudRows : count;
+    if (!alert_row.empty() && count < kMaxHudRows) rows[count++] = alert_row;
     std::array<TextSize, kMaxHudRows> sizes;
     for (std::size_t i = 0; i < count; ++i) sizes[i] = measure(rows[i], size);
     const HudLayout layout = layout_hud(std::span(sizes).first(count), settings().canvas_width, k);
@@ -273,7 +275,9 @@ void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element,
     platform::draw_rectangle_lines(panel.x, panel.y, panel.w, panel.h, k, {0.85f, 0.9f, 0.96f, 0.18f});
 
     for (std::size_t i = 0; i < count; ++i) {
-        if (i == 4 && hovered_element < kElementCount) {
+        if (i == alert) {
+            platform::draw_text(rows[i], layout.rows[i].x, layout.rows[i].y, size, rgb255(255, 72, 64));
+        } else if (i == 4 && hovered_element < kElementCount) {
             draw_outlined_text(rows[i], layout.rows[i].x, layout.rows[i].y, size,
                                element_colour(hovered_element, state_for(hovered_element, settings().ambient_temperature)),
                                k);

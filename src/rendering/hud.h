@@ -68,9 +68,9 @@ struct StatisticsLayout {
     std::array<Vec2, kStatisticsRows> rows{};   ///< x and baseline of each row
 };
 
-/// The HUD's five rows and, in the interactive program, the brush row and
-/// the rows of the switches that are on.
-inline constexpr std::size_t kMaxHudRows = 8;
+/// The HUD's five rows and, in the interactive program, the brush row, the
+/// rows of the switches that are on and the recording row.
+inline constexpr std::size_t kMaxHudRows = 9;
 
 struct HudLayout {
     Rect panel;
@@ -80,7 +80,7 @@ struct HudLayout {
 /// Panel in the top-left corner at UI scale `k`.
 StatisticsLayout layout_statistics(TextSize title, const std::array<TextSize, kStatisticsRows>& rows, float k);
 /// Panel in the top-right corner of a canvas `canvas_width` wide at UI scale
-/// `k`, for up to eight rows (more are ignored).
+/// `k`, for up to nine rows (more are ignored).
 HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k);
 
 // =============================================================================
@@ -92,9 +92,10 @@ HudLayout layout_hud(std::span<const TextSize> rows, float canvas_width, float k
 void draw_particle_statistics(const Particle* hovered, float k);
 /// The HUD at UI scale `k`; `hovered_element` 90 when none. The
 /// interactive program's own rows (the brush row, the switches that are on)
-/// go below the five.
+/// go below the five, and `alert_row` ("REC 0:07" while a clip records), in
+/// red, below them.
 void draw_hud(std::size_t particle_count, float sim_ms, Element hovered_element, std::uint8_t render_mode, float k,
-              std::span<const std::string> extra_rows = {});
+              std::span<const std::string> extra_rows = {}, std::string_view alert_row = {});
 
 /// Text in `colour` (drawn opaque) with an outline that contrasts with it:
 /// light around dark colours, dark around light ones, so that it reads on
