@@ -17,7 +17,9 @@ ctest --output-on-failure --timeout 900 -j2 "$@"
 
 # The threaded code under ThreadSanitizer, in build-tsan/: the clip
 # encoder's worker and queue; the step's pool, its coloured sweeps and
-# keyed draws (tests on 1, 2, 3 and 8 threads, and a short soak).
+# keyed draws (tests on 1, 2, 3 and 8 threads, and a short soak); the two
+# long pouring scenarios, minutes under ThreadSanitizer, run in the builds
+# above.
 cd ..
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DGRAINCOVE_TSAN=ON -DGRAINCOVE_BUILD_APP=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
@@ -25,4 +27,4 @@ cmake --build build-tsan --target graincove_clip_tests graincove_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 build-tsan/tests/graincove_clip_tests
 build-tsan/tests/graincove_tests --gtest_brief=1 \
-  --gtest_filter='Workers.*:KeyedDraws.*:Scenes/ThreadCount.*:ThreadSoak.*:Step*:Golden*:*Chemistry*:*Scenario*:Body*'
+  --gtest_filter='Workers.*:KeyedDraws.*:Scenes/ThreadCount.*:ThreadSoak.*:Step*:Golden*:*Chemistry*:*Scenario*:Body*-StepBehaviour.PouredSand*:StepBehaviour.WaterSpreads*'

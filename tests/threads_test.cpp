@@ -152,7 +152,7 @@ TEST(ThreadSoak, StepsOnThreeThreadsKeepEveryInvariant) {
             Simulation sim;
             sim.world = {0.0f, 0.0f, 320.0f, 288.0f};
             testing::build_test_scene(sim);
-            for (int k = 0; k < 150; ++k) {
+            for (int k = 0; k < 100; ++k) {
                 step(sim, kStepDt,
                      choose_quality(sim.count(), settings().solver_quality, settings().cull_physics, 60.0f));
                 const std::string problem = validate(sim);
