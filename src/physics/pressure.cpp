@@ -71,13 +71,16 @@ CompactionScan pressure_effects_and_scan(std::span<Particle> particles, float dt
     // Per lane: a count and flags, which add up the same in any order.
     std::array<CompactionScan, kMaxLanes> lanes{};
     workers.run_blocks(particles.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
-        CompactionScan& found = lanes[lane];
+        CompactionScan found;  // added to the lane's after the block, not per particle
         pressure_walk(particles.subspan(begin, end - begin), dt, pressure_temp, prevention, [&](const Particle& p) {
             const bool live = p.expired == 0;
             found.photons += (live && p.element == el::Photon) ? 1 : 0;
             found.any_removal |= !live || (void_border && !world.contains(p.position));
             for (const Element carried : p.carried) found.pending_products |= carried != kNoElement;
         });
+        lanes[lane].photons += found.photons;
+        lanes[lane].any_removal |= found.any_removal;
+        lanes[lane].pending_products |= found.pending_products;
     });
     CompactionScan found;
     for (const CompactionScan& lane : std::span(lanes).first(workers.lanes())) {

@@ -110,7 +110,7 @@ ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particl
     // Per lane: counts and flags, which add up the same in any order.
     std::array<ParticleTally, kMaxLanes> lanes{};
     workers.run_blocks(bodies.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
-        ParticleTally& t = lanes[lane];
+        ParticleTally t;  // added to the lane's after the block, not per body
         for (std::size_t i = begin; i < end; ++i) {
             prefetch_ahead(particles, i);
             Body& b = bodies[i];
@@ -120,6 +120,8 @@ ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particl
             t.live_photons += (b.element == el::Photon && b.expired == 0) ? 1 : 0;
             store_body(b, particles[i]);
         }
+        lanes[lane].any_expired |= t.any_expired;
+        lanes[lane].live_photons += t.live_photons;
     });
     ParticleTally t;
     for (const ParticleTally& lane : std::span(lanes).first(workers.lanes())) {

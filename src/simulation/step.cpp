@@ -114,7 +114,7 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
                             const Workers& workers) {
     std::array<SceneScan, kMaxLanes> lanes{};
     workers.run_blocks(particles.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
-        SceneScan& scan = lanes[lane];
+        SceneScan scan;  // added to the lane's after the block, not per particle
         for (std::size_t i = begin; i < end; ++i) {
             prefetch_ahead(particles, i);
             Particle& p = particles[i];
@@ -127,6 +127,8 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
                 if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
             }
         }
+        lanes[lane].rigid_solids += scan.rigid_solids;
+        lanes[lane].has_unbonded_rigid_solid |= scan.has_unbonded_rigid_solid;
     });
     SceneScan scan;
     for (const SceneScan& lane : std::span(lanes).first(workers.lanes())) {

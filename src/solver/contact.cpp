@@ -93,9 +93,10 @@ float resolve(P& a, P& b, const SlotsOf& a_slots, const PairContext& ctx) {
     return resolve_within_reach(a, b, a_slots, d, d2, ctx);
 }
 
-// One lane's visit: its own largest ratio, so lanes share nothing.
+// One lane's visit: its own largest ratio, on a cache line of its own, so
+// lanes share nothing.
 template <class P>
-struct ContactVisit {
+struct alignas(64) ContactVisit {
     P* ps = nullptr;
     const Particle* particles = nullptr;
     const BondTable* bonds = nullptr;
