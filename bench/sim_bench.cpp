@@ -7,6 +7,7 @@
 //   graincove_sim_bench [--scene=mixed|dense-iron|dense-water|water-block|pour]
 //                       [--particles=N] [--steps=N] [--warmup=N] [--gravity]
 //                       [--wrap] [--64k] [--world=WxH] [--row] [--digest]
+//                       [--threads=N]
 //
 // "water-block" is a dam break: a square block of Water at its contact
 // spacing in the bottom-left corner of a box of four times its area (the
@@ -31,6 +32,10 @@
 // The text ends with the cost per particle-step and the processor time of
 // the measured steps (on a busy machine the wall-clock figures also count
 // time other processes held the core).
+//
+// --threads=N steps on N threads (1 to 64; 1 runs everything on the
+// calling thread); the default is one per hardware thread. The text prints
+// the count on its own line after the first.
 //
 // --digest also prints a hash of every particle's fields after the run: two
 // builds that compute the same steps print the same digest, so a change
@@ -60,14 +65,16 @@
 #include "simulation/scenes.h"
 #include "simulation/quality.h"
 #include "simulation/simulation.h"
+#include "simulation/step.h"
 
 namespace {
 
-// Seconds of processor time this thread has used: on a shared machine the
-// wall clock also counts the time other processes held the core.
-double thread_cpu_seconds() {
+// Seconds of processor time the process (all its threads, the step's
+// workers too) has used: on a shared machine the wall clock also counts the
+// time other processes held the cores.
+double process_cpu_seconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -149,6 +156,7 @@ int main(int argc, char** argv) {
     bool row = false;
     bool digest = false;
     bool world_given = false;
+    unsigned threads = hardware_lanes();
     Rect world;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -166,6 +174,13 @@ int main(int argc, char** argv) {
             row = true;
         } else if (arg == "--digest") {
             digest = true;
+        } else if (arg.starts_with("--threads=")) {
+            threads = parse_lanes(argv[i] + 10);
+            if (threads == 0) {
+                std::fprintf(stderr, "invalid thread count in %s (a whole number from 1 to %u)\n", argv[i],
+                             kMaxLanes);
+                return 2;
+            }
         } else if (arg.starts_with("--world=")) {
             if (!parse_world(arg.substr(8), world)) {
                 std::fprintf(stderr, "invalid world %.*s (WxH, each side 16 to 1e7 units)\n", int(arg.size()),
@@ -195,6 +210,7 @@ int main(int argc, char** argv) {
     const std::uint64_t steps = std::max<std::uint64_t>(config.frames, 1);
     const std::uint64_t warmup = config.warmup;
 
+    set_step_threads(threads);
     apply_bench_settings(config);
     std::size_t count = bench_particle_count(config);
     if (!world_given) {
@@ -229,11 +245,11 @@ int main(int argc, char** argv) {
             for (auto& t : runtime().stage_timers) t.store(0);
         }
         std::uint64_t before = allocations_so_far();
-        const double c0 = thread_cpu_seconds();
+        const double c0 = process_cpu_seconds();
         auto t0 = Clock::now();
         choose_quality_and_step(sim, world, kStepDt);
         auto t1 = Clock::now();
-        const double c1 = thread_cpu_seconds();
+        const double c1 = process_cpu_seconds();
         if (k >= warmup) {
             measured += std::chrono::duration<double>(t1 - t0).count();
             measured_cpu += c1 - c0;
@@ -265,6 +281,7 @@ int main(int argc, char** argv) {
                 config.gravity ? " + gravity" : "", config.wrap ? " + wrap" : "", config.huge_canvas ? " on 64K" : "",
                 static_cast<unsigned long long>(bench_particle_count(config)), sim.count(),
                 static_cast<unsigned long long>(steps), ms_per_step);
+    std::printf("threads: %u\n", step_workers().lanes());
     std::printf("stages ms/step:");
     for (int i = 0; i < kStageCount; ++i) {
         std::printf("%s %.*s %.3f", i ? "," : "", int(kStageNames[i].size()), kStageNames[i].data(), stage_ms(i));

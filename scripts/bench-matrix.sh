@@ -7,6 +7,10 @@
 #
 #   bash scripts/bench-matrix.sh
 #
+# Every case runs once per thread count of GRAINCOVE_MATRIX_THREADS (default
+# "1 default": one thread, then one per hardware thread); the threads column
+# names the count. GRAINCOVE_MATRIX_WINDOW=0 leaves out the windowed runs.
+#
 # Each run is stopped after GRAINCOVE_MATRIX_LIMIT seconds (default 90) and
 # shown as timed out; the windowed run is skipped when the headless one
 # timed out, as it can only take longer. Figures depend on the machine's
@@ -23,6 +27,8 @@ fi
 sim_bench=build/graincove_sim_bench
 program=build/graincove
 limit=${GRAINCOVE_MATRIX_LIMIT:-90}
+thread_counts=${GRAINCOVE_MATRIX_THREADS:-1 default}
+window_runs=${GRAINCOVE_MATRIX_WINDOW:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -49,18 +55,22 @@ matrix=(
   "pour|20000||30|10"
 )
 
-header=(run scene particles frames ms/frame sim_ms prep reactions fields integrate contacts relax pressure structure
-        post peak_MiB allocs ns/pstep)
-row_format="%-8s %-26s %9s %6s %9s %9s %7s %9s %7s %9s %8s %7s %8s %9s %7s %8s %6s %8s\n"
+header=(run scene particles threads frames ms/frame sim_ms prep reactions fields integrate contacts relax pressure
+        structure post peak_MiB allocs ns/pstep)
+row_format="%-8s %-26s %9s %7s %6s %9s %9s %7s %9s %7s %9s %8s %7s %8s %9s %7s %8s %6s %8s\n"
 # shellcheck disable=SC2059
 printf "$row_format" "${header[@]}"
 
 for entry in "${matrix[@]}"; do
+for threads in $thread_counts; do
   IFS='|' read -r scene particles flags frames warmup <<<"$entry"
+  if [ "$threads" = default ]; then
+    threads=$(nproc)
+  fi
 
   # Headless: one tab-separated row (scene, particles, steps, ms/step, nine
   # stages, peak MiB, allocations, ns per particle-step).
-  sim_args=(--scene="$scene" --particles="$particles" --steps="$frames" --warmup="$warmup" --row)
+  sim_args=(--scene="$scene" --particles="$particles" --steps="$frames" --warmup="$warmup" --row --threads="$threads")
   window_args=(--bench-particles="$particles" --bench-frames="$frames" --bench-warmup="$warmup")
   case $scene in
     dense-iron) window_args+=(--bench-dense-iron) ;;
@@ -82,18 +92,19 @@ for entry in "${matrix[@]}"; do
   fi
   IFS=$'\t' read -r -a f <"$work/row"
   # shellcheck disable=SC2059
-  printf "$row_format" headless "${f[0]}" "${f[1]}" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}" "${f[15]}"
-  [ "$scene" = water-block ] || [ "$scene" = pour ] && continue
+  printf "$row_format" headless "${f[0]}" "${f[1]}" "$threads" "${f[2]}" - "${f[3]}" "${f[@]:4:9}" "${f[13]}" "${f[14]}" "${f[15]}"
+  [ "$scene" = water-block ] || [ "$scene" = pour ] || [ "$window_runs" = 0 ] && continue
 
   # Windowed: the program's two summary lines, peak memory from time(1).
   status=0
   if [ -x /usr/bin/time ]; then
     # time(1) reports the largest waited-for descendant: the program.
-    /usr/bin/time -v -o "$work/time" timeout "$limit" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" ||
+    GRAINCOVE_THREADS=$threads /usr/bin/time -v -o "$work/time" timeout "$limit" "$program" "${window_args[@]}" \
+      >"$work/out" 2>"$work/err" ||
       status=$?
     peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time")
   else
-    timeout "$limit" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" || status=$?
+    GRAINCOVE_THREADS=$threads timeout "$limit" "$program" "${window_args[@]}" >"$work/out" 2>"$work/err" || status=$?
     peak=-
   fi
   if [ "$status" = 124 ]; then
@@ -111,5 +122,6 @@ for entry in "${matrix[@]}"; do
   read -r count ms sim < <(sed -n 's/^runtime bench: .* \([0-9]*\) particles, [0-9]* measured frames, \([0-9.]*\) ms\/frame (\([0-9.]*\) ms simulation).*/\1 \2 \3/p' "$work/out")
   read -r -a stages < <(sed -n '2s/[^0-9.]*\([0-9.]*\)/\1 /gp' "$work/out")
   # shellcheck disable=SC2059
-  printf "$row_format" window "$label" "$count" "$frames" "$ms" "$sim" "${stages[@]:0:9}" "$peak" - -
+  printf "$row_format" window "$label" "$count" "$threads" "$frames" "$ms" "$sim" "${stages[@]:0:9}" "$peak" - -
+done
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the simulation library and the program's logic with their tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer (asserts on) into
-# build-sanitize/ and runs them (no window tests); then the clip encoder's
-# tests under ThreadSanitizer in build-tsan/.
+# build-sanitize/ and runs them (no window tests); then the threaded code
+# under ThreadSanitizer in build-tsan/: the clip encoder's tests, the step's
+# tests on 1, 2, 3 and 8 threads and a short soak on three threads.
 # Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +15,16 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --output-on-failure --timeout 900 -j2 "$@"
 
-# The threaded code (the clip encoder's worker and queue) under
-# ThreadSanitizer, in build-tsan/.
+# The threaded code under ThreadSanitizer, in build-tsan/: the clip
+# encoder's worker and queue; the step's pool, its coloured sweeps and
+# keyed draws (tests on 1, 2, 3 and 8 threads, and a short soak); the two
+# long pouring scenarios, minutes under ThreadSanitizer, run in the builds
+# above.
 cd ..
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DGRAINCOVE_TSAN=ON -DGRAINCOVE_BUILD_APP=OFF -DGRAINCOVE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --target graincove_clip_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" build-tsan/tests/graincove_clip_tests
+cmake --build build-tsan --target graincove_clip_tests graincove_tests
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+build-tsan/tests/graincove_clip_tests
+build-tsan/tests/graincove_tests --gtest_brief=1 \
+  --gtest_filter='Workers.*:KeyedDraws.*:Scenes/ThreadCount.*:ThreadSoak.*:Step*:Golden*:*Chemistry*:*Scenario*:Body*-StepBehaviour.PouredSand*:StepBehaviour.WaterSpreads*'

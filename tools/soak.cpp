@@ -1,6 +1,8 @@
 // Long soak run over many seeds (scripts/soak.sh drives it):
 //
-//   graincove_soak [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K]
+//   graincove_soak [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K] [--threads=N]
+//
+// --threads=N steps on N threads (default: one per hardware thread).
 //
 // Prints one line per seed; on a violation also the actions that led to it,
 // and exits with status 1 after the remaining seeds have run.
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/workers.h"
+#include "simulation/step.h"
 #include "soak_run.h"
 
 namespace {
@@ -47,13 +51,17 @@ int main(int argc, char** argv) {
             ok = read_number(rest, options.steps);
         } else if (starts(arg, "--report=", rest)) {
             ok = read_number(rest, options.report_every);
+        } else if (starts(arg, "--threads=", rest)) {
+            const unsigned threads = graincove::parse_lanes(argv[i] + 10);
+            ok = threads != 0;
+            if (ok) graincove::set_step_threads(threads);
         } else if (starts(arg, "--budget=", rest)) {
             std::uint64_t budget = 0;
             ok = read_number(rest, budget);
             options.particle_budget = budget;
         }
         if (!ok) {
-            std::fprintf(stderr, "usage: %s [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds=FIRST..LAST | --seed=N] [--steps=S] [--budget=P] [--report=K] [--threads=N]\n", argv[0]);
             return 2;
         }
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "platform/assets.h"
 #include "rendering/hud.h"
 #include "simulation/quality.h"
+#include "simulation/step.h"
 
 namespace graincove {
 
@@ -431,6 +433,17 @@ void App::frame() {
 
 int run_app(int argc, char** argv) {
     runtime().screen_height = screen_height();
+    // GRAINCOVE_THREADS=N sets the step's threads; an unusable value is
+    // named and the default (one per hardware thread) kept.
+    if (const char* threads = std::getenv("GRAINCOVE_THREADS")) {
+        const unsigned n = parse_lanes(threads);
+        if (n == 0) {
+            std::fprintf(stderr, "GRAINCOVE_THREADS=%s is not a thread count from 1 to %u; using %u\n", threads,
+                         kMaxLanes, hardware_lanes());
+        } else {
+            set_step_threads(n);
+        }
+    }
     App app;
     if (call_benchmark(app, argc, argv)) return 0;
     load_from_command_line(app, argc, argv);

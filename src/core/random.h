@@ -16,6 +16,41 @@ float random_uniform();
 /// Uniform value in [a, b).
 inline float random_range(float a, float b) { return a + (b - a) * random_uniform(); }
 
+/// While one lives on a thread, that thread's draws (`random_u32` and all
+/// that build on it) come from a counter-based stream keyed by `key`
+/// instead of the global generator: the n-th draw is a hash of the key and
+/// n. Work that runs on several threads keys its draws by what it works
+/// on (the step and a pair's identities), so they do not depend on which
+/// thread came first. Scopes nest; the innermost holds.
+class KeyedDraws {
+public:
+    explicit KeyedDraws(std::uint64_t key);
+    ~KeyedDraws();
+    KeyedDraws(const KeyedDraws&) = delete;
+    KeyedDraws& operator=(const KeyedDraws&) = delete;
+
+    /// The next 32 bits of the stream.
+    std::uint32_t next();
+    /// Starts the stream of another key (cheaper than a new scope, for a
+    /// walk that keys each element's draws).
+    void rekey(std::uint64_t key) {
+        key_ = key;
+        count_ = 0;
+    }
+
+private:
+    KeyedDraws* outer_;
+    std::uint64_t key_;
+    std::uint64_t count_ = 0;
+};
+
+/// The key of a pair's draws in the sweep seeded `seed`: the identities in
+/// the order the pair was met.
+std::uint64_t pair_draw_key(std::uint64_t seed, std::uint64_t id_a, std::uint64_t id_b);
+
+/// The key of one particle's draws in the walk seeded `seed`.
+std::uint64_t particle_draw_key(std::uint64_t seed, std::uint64_t id);
+
 /// Puts the global generator back into its initial state (tests only).
 void reset_random();
 

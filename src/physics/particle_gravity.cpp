@@ -168,8 +168,19 @@ void insert(GravityTree& tree, std::int32_t b) {
 void build_tree(GravityTree& tree, const Rect& world) {
     tree.nodes.clear();
     tree.bucket_count = 0;
-    tree.nodes.reserve(3 * tree.body_position.size());
     const std::size_t bodies = tree.body_position.size();
+    tree.nodes.reserve(3 * bodies);
+    // The per-node arrays follow the node count, which grows as bodies
+    // gather into clumps: room for as many nodes as the tree has keeps a
+    // clumping scene from allocating step after step.
+    const std::size_t node_room = tree.nodes.capacity();
+    tree.node_count.reserve(node_room);
+    tree.node_start.reserve(node_room);
+    tree.bounds.reserve(node_room);
+    tree.by_x_sorted.reserve(node_room);
+    tree.by_x_axis.reserve(node_room);
+    tree.stack.reserve(node_room);  // a walk never holds more nodes than there are
+    for (std::vector<float>* list : {&tree.list_x, &tree.list_y, &tree.list_m}) list->reserve(node_room + bodies);
     if (tree.buckets.size() < bodies / 2 + 1) tree.buckets.resize(bodies / 2 + 1);
     if (tree.bucket_next.size() < bodies) tree.bucket_next.resize(bodies);
     TreeNode root;

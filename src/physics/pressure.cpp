@@ -1,6 +1,7 @@
 // Pressure effects, once per step after the substeps: the displayed
 // pressure, heating by compression, and gravity relief under load.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "physics/pressure.h"
@@ -65,14 +66,28 @@ void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pre
 }
 
 CompactionScan pressure_effects_and_scan(std::span<Particle> particles, float dt, std::uint32_t pressure_temp,
-                                         bool prevention, bool void_border, const Rect& world) {
-    CompactionScan found;
-    pressure_walk(particles, dt, pressure_temp, prevention, [&](const Particle& p) {
-        const bool live = p.expired == 0;
-        found.photons += (live && p.element == el::Photon) ? 1 : 0;
-        found.any_removal |= !live || (void_border && !world.contains(p.position));
-        for (const Element carried : p.carried) found.pending_products |= carried != kNoElement;
+                                         bool prevention, bool void_border, const Rect& world,
+                                         const Workers& workers) {
+    // Per lane: a count and flags, which add up the same in any order.
+    std::array<CompactionScan, kMaxLanes> lanes{};
+    workers.run_blocks(particles.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
+        CompactionScan found;  // added to the lane's after the block, not per particle
+        pressure_walk(particles.subspan(begin, end - begin), dt, pressure_temp, prevention, [&](const Particle& p) {
+            const bool live = p.expired == 0;
+            found.photons += (live && p.element == el::Photon) ? 1 : 0;
+            found.any_removal |= !live || (void_border && !world.contains(p.position));
+            for (const Element carried : p.carried) found.pending_products |= carried != kNoElement;
+        });
+        lanes[lane].photons += found.photons;
+        lanes[lane].any_removal |= found.any_removal;
+        lanes[lane].pending_products |= found.pending_products;
     });
+    CompactionScan found;
+    for (const CompactionScan& lane : std::span(lanes).first(workers.lanes())) {
+        found.photons += lane.photons;
+        found.any_removal |= lane.any_removal;
+        found.pending_products |= lane.pending_products;
+    }
     return found;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/particle.h"
 #include "core/rect.h"
+#include "core/workers.h"
 #include "physics/removal.h"
 
 namespace graincove {
@@ -17,8 +18,10 @@ namespace graincove {
 void pressure_effects(std::span<Particle> particles, float dt, std::uint32_t pressure_temp, bool prevention);
 /// `pressure_effects`, also making the read of `final_compaction` (which
 /// looks at nothing the effects change) in the same walk, and noting
-/// whether a reaction product waits to be spawned.
+/// whether a reaction product waits to be spawned. Blocks of the array run
+/// on `workers`.
 CompactionScan pressure_effects_and_scan(std::span<Particle> particles, float dt, std::uint32_t pressure_temp,
-                                         bool prevention, bool void_border, const Rect& world);
+                                         bool prevention, bool void_border, const Rect& world,
+                                         const Workers& workers = Workers::serial());
 
 }  // namespace graincove

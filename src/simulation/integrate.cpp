@@ -1,10 +1,12 @@
 // The "integrate" stage: per particle, in array order, temperature and state,
 // density drag, chemistry levels, single-particle reactions, motion, border.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "chemistry/chemistry.h"
 #include "core/det_math.h"
+#include "core/random.h"
 #include "elements/element.h"
 #include "elements/traits.h"
 #include "physics/blocked_velocity.h"
@@ -67,41 +69,64 @@ inline void integrate_particle(Particle& p, const StepParams& params, BondTable&
 
 }  // namespace
 
-void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params) {
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
-        integrate_particle(particles[i], params, bonds);
-    }
+// Particles are integrated on several threads: each one's draws are keyed
+// by the walk and its identity. Melting clears only the particle's own
+// bond entry.
+void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
+                     const Workers& workers) {
+    workers.run_blocks(particles.size(), [&](std::size_t begin, std::size_t end, unsigned) {
+        KeyedDraws draws(0);
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetch_ahead(particles, i);
+            draws.rekey(particle_draw_key(params.draw_seed, particles[i].id));
+            integrate_particle(particles[i], params, bonds);
+        }
+    });
 }
 
 void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
-                        std::vector<Body>& bodies, std::vector<Vec2>& start) {
+                        std::vector<Body>& bodies, std::vector<Vec2>& start, const Workers& workers) {
     const std::size_t n = particles.size();
     bodies.resize(n);
     start.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        prefetch_ahead(particles, i);
-        Particle& p = particles[i];
-        integrate_particle(p, params, bonds);
-        bodies[i] = load_body(p);
-        start[i] = p.position;
-    }
+    workers.run_blocks(n, [&](std::size_t begin, std::size_t end, unsigned) {
+        KeyedDraws draws(0);
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetch_ahead(particles, i);
+            Particle& p = particles[i];
+            draws.rekey(particle_draw_key(params.draw_seed, p.id));
+            integrate_particle(p, params, bonds);
+            bodies[i] = load_body(p);
+            start[i] = p.position;
+        }
+    });
 }
 
 ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
-                             const StepParams& params) {
+                             const StepParams& params, const Workers& workers) {
     const BorderOperation& border = params.border;
     const bool dropping = start.size() == bodies.size() && params.substep_dt > 0.0f;
     const BlockedDrop drop(dropping ? params.substep_dt : 1.0f, border);
+    // Per lane: counts and flags, which add up the same in any order.
+    std::array<ParticleTally, kMaxLanes> lanes{};
+    workers.run_blocks(bodies.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
+        ParticleTally t;  // added to the lane's after the block, not per body
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetch_ahead(particles, i);
+            Body& b = bodies[i];
+            apply_border(b, border);
+            if (dropping) drop.apply(b, start[i]);
+            t.any_expired |= b.expired != 0;
+            t.live_photons += (b.element == el::Photon && b.expired == 0) ? 1 : 0;
+            store_body(b, particles[i]);
+        }
+        lanes[lane].any_expired |= t.any_expired;
+        lanes[lane].live_photons += t.live_photons;
+    });
     ParticleTally t;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        prefetch_ahead(particles, i);
-        Body& b = bodies[i];
-        apply_border(b, border);
-        if (dropping) drop.apply(b, start[i]);
-        t.any_expired |= b.expired != 0;
-        t.live_photons += (b.element == el::Photon && b.expired == 0) ? 1 : 0;
-        store_body(b, particles[i]);
+    for (const ParticleTally& lane : std::span(lanes).first(workers.lanes())) {
+        t.any_expired |= lane.any_expired;
+        t.live_photons += lane.live_photons;
     }
     return t;
 }

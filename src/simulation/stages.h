@@ -10,6 +10,7 @@
 
 #include "core/bond_table.h"
 #include "core/particle.h"
+#include "core/workers.h"
 #include "core/rect.h"
 #include "physics/border.h"
 #include "physics/removal.h"
@@ -43,6 +44,9 @@ struct StepParams {
     std::uint32_t pressure_temp = 2;
     bool pressure_prevention = false;
     bool density_swap = true;            ///< some gravity acts
+    /// Keys the random draws of the integrate walk (`particle_draw_key`),
+    /// which runs on several threads.
+    std::uint64_t draw_seed = 0;
 };
 
 /// The counts of a step: rigid-solid scenes get at least 2 substeps (1 from
@@ -53,16 +57,18 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 /// "integrate": temperature and state, single-particle reactions, motion and
 /// borders of every particle for one substep.
 /// Particles that leave Solid lose their slots in `bonds`.
-void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params);
+void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
+                     const Workers& workers = Workers::serial());
 /// The substep's opening walk: `integrate_stage`, then each particle's body
 /// into `bodies` and its position into `start` (the passes in a row, in
 /// one walk).
 void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
-                        std::vector<Body>& bodies, std::vector<Vec2>& start);
+                        std::vector<Body>& bodies, std::vector<Vec2>& start,
+                        const Workers& workers = Workers::serial());
 /// The substep's closing walk: the border operation and the blocked-velocity
 /// drop (from `start`) on every body, then `store_body` into `particles`;
 /// returns what `border_and_drop_pass` would tally.
 ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
-                             const StepParams& params);
+                             const StepParams& params, const Workers& workers = Workers::serial());
 
 }  // namespace graincove

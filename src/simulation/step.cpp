@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "chemistry/chemistry.h"
 #include "chemistry/reaction_engine.h"
@@ -32,6 +33,13 @@
 namespace graincove {
 
 namespace {
+
+// The one pool of the step: made once (or again when the thread count is
+// set), its threads parked between jobs.
+std::unique_ptr<Workers>& pool() {
+    static std::unique_ptr<Workers> workers;
+    return workers;
+}
 
 constexpr std::uint64_t kMaxCount = 64;
 // The pressure stage repeats contact passes while pairs overlap this much.
@@ -102,19 +110,30 @@ struct SceneScan {
 // The counts of step 1 and the bookkeeping of "prep" in one pass. With
 // particle gravity off the same pass clears `particle_gravity_accel`, which
 // is all the fields stage would do.
-SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bonds, bool clear_particle_gravity) {
-    SceneScan scan;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        prefetch_ahead(particles, i);
-        Particle& p = particles[i];
-        p.impact_stress = 0.0f;
-        if (p.cooldown != 0) --p.cooldown;
-        if (p.age != 0xFFFFFFFFu) ++p.age;
-        if (clear_particle_gravity) p.particle_gravity_accel = {};
-        if (is_rigid_solid(p)) {
-            ++scan.rigid_solids;
-            if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
+SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bonds, bool clear_particle_gravity,
+                            const Workers& workers) {
+    std::array<SceneScan, kMaxLanes> lanes{};
+    workers.run_blocks(particles.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
+        SceneScan scan;  // added to the lane's after the block, not per particle
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetch_ahead(particles, i);
+            Particle& p = particles[i];
+            p.impact_stress = 0.0f;
+            if (p.cooldown != 0) --p.cooldown;
+            if (p.age != 0xFFFFFFFFu) ++p.age;
+            if (clear_particle_gravity) p.particle_gravity_accel = {};
+            if (is_rigid_solid(p)) {
+                ++scan.rigid_solids;
+                if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
+            }
         }
+        lanes[lane].rigid_solids += scan.rigid_solids;
+        lanes[lane].has_unbonded_rigid_solid |= scan.has_unbonded_rigid_solid;
+    });
+    SceneScan scan;
+    for (const SceneScan& lane : std::span(lanes).first(workers.lanes())) {
+        scan.rigid_solids += lane.rigid_solids;
+        scan.has_unbonded_rigid_solid |= lane.has_unbonded_rigid_solid;
     }
     return scan;
 }
@@ -184,21 +203,30 @@ void fields_stage(Simulation& sim, const StepParams& params) {
 // Within the substep the passes work on the bodies (solver/body.h): the
 // integrate walk loads them, the walk that ends the substep stores them.
 
-void relax_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
+// `apply_border_all` on the workers: each body on its own.
+void apply_border_on(std::span<Body> bodies, const BorderOperation& border, const Workers& workers) {
+    workers.run_blocks(bodies.size(), [&](std::size_t begin, std::size_t end, unsigned) {
+        apply_border_all(bodies.subspan(begin, end - begin), border);
+    });
+}
+
+void relax_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps, const Workers& workers) {
     for (std::uint64_t k = 0; k < params.effective.relax_iterations; ++k) {
-        relax_pass(sim.step.bodies, sim.grid, directed(params.pair, sweeps.take(kStageRelax)), params.relax_weight);
+        relax_pass(sim.step.bodies, sim.grid, directed(params.pair, sweeps.take(kStageRelax)), params.relax_weight,
+                   workers);
     }
-    if (params.effective.relax_iterations > 0) apply_border_all(std::span<Body>(sim.step.bodies), params.border);
+    if (params.effective.relax_iterations > 0) apply_border_on(sim.step.bodies, params.border, workers);
 }
 
 // With `ends_substep` (no rigid solid, so no structure stage) the stage
 // closes the substep; otherwise the tally returned is unknown.
-ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep, SweepSchedule& sweeps) {
+ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool ends_substep, SweepSchedule& sweeps,
+                             const Workers& workers) {
     std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
     sim.grid.build(bodies, sim.world, wrap);
-    const float worst =
-        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
+    const float worst = contact_pass(bodies, sim.particles, sim.bonds, sim.grid,
+                                     directed(params.pair, sweeps.take(kStagePressure)), workers);
     const std::size_t n = bodies.size();
     int extra = 0;
     if (worst >= kHardOverlap && n < 8000) {
@@ -206,23 +234,26 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
     }
     for (int k = 0; k < extra; ++k) {
         sim.grid.build(bodies, sim.world, wrap);
-        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)));
+        contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)),
+                     workers);
     }
-    if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
+    if (ends_substep) return finish_substep(bodies, sim.particles, sim.step.substep_start, params, workers);
     return ParticleTally{.known = false};
 }
 
-ParticleTally structure_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps) {
+ParticleTally structure_stage(Simulation& sim, const StepParams& params, SweepSchedule& sweeps,
+                              const Workers& workers) {
     std::vector<Body>& bodies = sim.step.bodies;
-    apply_border_all(std::span<Body>(bodies), params.border);
-    structure_pass(bodies, sim.grid, directed(params.pair, sweeps.take(kStageStructure)), params.bond_factor);
+    apply_border_on(bodies, params.border, workers);
+    structure_pass(bodies, sim.grid, directed(params.pair, sweeps.take(kStageStructure)), params.bond_factor,
+                   workers);
     if (sim.identity_map_valid) bond_pass(bodies, sim.particles, sim.bonds, sim.identity_map, params.pair, params.bond_factor);
-    return finish_substep(bodies, sim.particles, sim.step.substep_start, params);
+    return finish_substep(bodies, sim.particles, sim.step.substep_start, params, workers);
 }
 
 // `tally`: what the last border pass of the substeps saw (possibly unknown).
 // `bonds`: some rigid particle held a bond after the reactions stage.
-void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds) {
+void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, bool bonds, const Workers& workers) {
     // The identity map of the reactions stage holds while no particle left
     // the array: particles appended since hold no bond and are named by none.
     std::size_t removed = 0;
@@ -242,7 +273,7 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
     }
     const bool void_border = params.border.mode == kBorderVoid;
     const CompactionScan scan = pressure_effects_and_scan(sim.particles, params.dt, params.pressure_temp,
-                                                          params.pressure_prevention, void_border, sim.world);
+                                                          params.pressure_prevention, void_border, sim.world, workers);
     // Spawning appends products and empties carried slots, nothing else:
     // the scan holds while the array kept its length.
     const std::size_t before_spawning = sim.particles.size();
@@ -261,6 +292,13 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
 
 }  // namespace
 
+void set_step_threads(unsigned threads) { pool() = std::make_unique<Workers>(threads); }
+
+const Workers& step_workers() {
+    if (!pool()) pool() = std::make_unique<Workers>(hardware_lanes());
+    return *pool();
+}
+
 QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size_t particle_count) {
     q.substeps = std::clamp<std::uint64_t>(q.substeps, 1, kMaxCount);
     q.contact_iterations = std::min(q.contact_iterations, kMaxCount);
@@ -275,9 +313,10 @@ QualityTriple effective_quality(QualityTriple q, bool has_rigid_solid, std::size
 
 void step(Simulation& sim, float dt, QualityTriple quality) {
     StageClock clock;
+    const Workers& workers = step_workers();
     // The one read of the settings: every stage takes what it needs from here.
     const SimSettings& s = settings();
-    const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt));
+    const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt), workers);
     const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid());
     // Entries are handed out while pairs are swept; room for every rigid
     // solid up front keeps those sweeps from reallocating, step after step.
@@ -292,22 +331,25 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     ParticleTally tally{.known = false};
     for (std::uint64_t substep = 0; substep < params.effective.substeps; ++substep) {
-        integrate_and_load(sim.particles, sim.bonds, params, sim.step.bodies, sim.step.substep_start);
+        // Each substep's draws get their own key: the grid's build count.
+        StepParams substep_params = params;
+        substep_params.draw_seed = sim.grid.generation();
+        integrate_and_load(sim.particles, sim.bonds, substep_params, sim.step.bodies, sim.step.substep_start, workers);
         clock.lap(kStageIntegrate);
         const std::uint64_t iterations = params.effective.contact_iterations;
         interaction_pass(sim.step.bodies, sim.particles, sim.grid,
                          directed(params.pair, sweeps.take(kStageContacts, iterations)), params.substep_dt, iterations,
-                         params.interactions);
+                         params.interactions, workers);
         clock.lap(kStageContacts);
-        relax_stage(sim, params, sweeps);
+        relax_stage(sim, params, sweeps, workers);
         clock.lap(kStageRelax);
-        tally = pressure_stage(sim, params, !params.has_rigid_solid, sweeps);
+        tally = pressure_stage(sim, params, !params.has_rigid_solid, sweeps, workers);
         clock.lap(kStagePressure);
-        if (params.has_rigid_solid) tally = structure_stage(sim, params, sweeps);
+        if (params.has_rigid_solid) tally = structure_stage(sim, params, sweeps, workers);
         clock.lap(kStageStructure);
     }
 
-    post_stage(sim, params, tally, bonds);
+    post_stage(sim, params, tally, bonds, workers);
     sweeps.close_step(sim.grid);
     clock.lap(kStagePost);
 }

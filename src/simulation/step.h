@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/workers.h"
 #include "simulation/simulation.h"
 
 namespace graincove {
@@ -18,7 +19,15 @@ struct QualityTriple {
     constexpr bool operator==(const QualityTriple&) const = default;
 };
 
-/// Advances the simulation by `dt` seconds in `simulation.world`.
+/// Advances the simulation by `dt` seconds in `simulation.world`, on the
+/// step's workers. The result does not depend on their number.
 void step(Simulation& simulation, float dt, QualityTriple quality);
+
+/// Sets the number of threads steps run on (clamped to 1..64): the pool is
+/// made again with that many lanes. Call between steps, from the thread
+/// that steps. Until then the pool has one lane per hardware thread.
+void set_step_threads(unsigned threads);
+/// The pool steps run on (made on first use).
+const Workers& step_workers();
 
 }  // namespace graincove

@@ -106,7 +106,7 @@ void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& 
     auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], bonds, ctx); };
     const PairOffer<Particle, decltype(bond), BondReach> offer(particles, grid, ctx, bond);
 
-    auto in_cell = [&](const GridCell& cell) {
+    auto in_cell = [&](const GridCell& cell, unsigned) {
         const std::size_t n = cell.indices.size();
         if (!cell.marker_b || n < 2) return;
         const std::size_t at = grid.run_offset(cell);
@@ -117,14 +117,15 @@ void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& 
         }
         offer_cell(offer, at, n, static_cast<std::uint64_t>(n) * (n - 1) / 2, kStructureRegimes, seed, ctx.direction);
     };
-    auto across = [&](const GridCell& home, const GridCell& other) {
+    auto across = [&](const GridCell& home, const GridCell& other, unsigned) {
         if (!home.marker_b && !other.marker_b) return;
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
                         kStructureRegimes, seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
+    // Bonding hands out bond-table entries: one thread, in the coloured order.
+    walk_cell_pairs(grid, particles.size(), ctx.direction, Workers::serial(), in_cell, across);
 }
 
 // =============================================================================
@@ -181,7 +182,8 @@ void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, con
 namespace {
 
 template <class P>
-void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                     const Workers& workers) {
     P* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
     // The counts pick the regime; pairs without a rigid Solid member are
@@ -189,7 +191,7 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
     auto apply = [&](std::uint32_t i, std::uint32_t j) { rigid(ps[i], ps[j], ctx, stiffness); };
     const PairOffer<P, decltype(apply), RigidReach> offer(particles, grid, ctx, apply);
 
-    auto in_cell = [&](const GridCell& cell) {
+    auto in_cell = [&](const GridCell& cell, unsigned) {
         const std::uint64_t n = cell.indices.size();
         const std::uint64_t ra = cell.rigid_solids;
         if (ra == 0 || n < 2) return;
@@ -198,7 +200,7 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
         const std::uint64_t candidates = n * (n - 1) / 2 - plain_pairs;
         offer_cell(offer, grid.run_offset(cell), n, candidates, kStructureRegimes, seed, ctx.direction);
     };
-    auto across = [&](const GridCell& home, const GridCell& other) {
+    auto across = [&](const GridCell& home, const GridCell& other, unsigned) {
         const std::uint64_t n = home.indices.size();
         const std::uint64_t m = other.indices.size();
         const std::uint64_t ra = home.rigid_solids;
@@ -208,7 +210,7 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, candidates, kStructureRegimes,
                         seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, workers, in_cell, across);
 }
 
 // Bond pass over `records` (whole particles or bodies, index for index
@@ -267,14 +269,16 @@ void bond_sweep(std::span<P> records, std::span<Particle> particles, BondTable& 
 
 }  // namespace
 
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    const Workers& workers) {
     grid.build(particles, ctx.world, ctx.wrap);
-    structure_sweep(particles, grid, ctx, stiffness);
+    structure_sweep(particles, grid, ctx, stiffness, workers);
 }
 
-void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    const Workers& workers) {
     grid.build(bodies, ctx.world, ctx.wrap);
-    structure_sweep(bodies, grid, ctx, stiffness);
+    structure_sweep(bodies, grid, ctx, stiffness, workers);
 }
 
 // =============================================================================

@@ -36,9 +36,11 @@ void validate_bonds(std::span<Particle> particles, BondTable& bonds, const Ident
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
 /// Grid build + one sweep of the pairs with a rigid Solid member through
 /// `rigid_pair` (at most 384 per cell or cell pair).
-void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    const Workers& workers = Workers::serial());
 /// The same over the substep's bodies.
-void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                    const Workers& workers = Workers::serial());
 /// Breaks over-stretched or no longer bondable bonds and pulls the others
 /// toward their rest length by the fraction `bond_factor` (also damping the
 /// pair's relative speed along the bond by that fraction).

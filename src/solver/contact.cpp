@@ -1,5 +1,7 @@
 #include "solver/contact.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "solver/pair_sweep.h"
@@ -91,15 +93,30 @@ float resolve(P& a, P& b, const SlotsOf& a_slots, const PairContext& ctx) {
     return resolve_within_reach(a, b, a_slots, d, d2, ctx);
 }
 
+// One lane's visit: its own largest ratio, on a cache line of its own, so
+// lanes share nothing.
+template <class P>
+struct alignas(64) ContactVisit {
+    P* ps = nullptr;
+    const Particle* particles = nullptr;
+    const BondTable* bonds = nullptr;
+    const PairContext* ctx = nullptr;
+    float largest = 0.0f;
+    void operator()(std::uint32_t i, std::uint32_t j) {
+        const float ratio = resolve(ps[i], ps[j], SlotsOf{bonds, &particles[i]}, *ctx);
+        if (ratio > largest) largest = ratio;  // NaN never wins
+    }
+};
+
 template <class P>
 float contact_sweep(std::span<P> records, const Particle* particles, const BondTable& bonds, SpatialGrid& grid,
-                    const PairContext& ctx) {
-    P* const ps = records.data();
+                    const PairContext& ctx, const Workers& workers) {
+    std::array<ContactVisit<P>, kMaxLanes> lanes;
+    for (ContactVisit<P>& lane : std::span(lanes).first(workers.lanes())) lane = {records.data(), particles, &bonds, &ctx};
+    sweep_pairs_on<ContactReach>(records, grid, ctx, workers, [&](unsigned lane) -> auto& { return lanes[lane]; });
+    // The largest of the lanes' largest is the sweep's, whoever met which pair.
     float largest = 0.0f;
-    sweep_pairs_of<ContactReach>(records, grid, ctx, [&](std::uint32_t i, std::uint32_t j) {
-        const float ratio = resolve(ps[i], ps[j], SlotsOf{&bonds, &particles[i]}, ctx);
-        if (ratio > largest) largest = ratio;  // NaN never wins
-    });
+    for (const ContactVisit<P>& lane : std::span(lanes).first(workers.lanes())) largest = std::max(largest, lane.largest);
     return largest;
 }
 
@@ -127,14 +144,15 @@ float resolve_pair(std::span<Particle> particles, const BondTable& bonds, std::s
     return resolve(particles[i], particles[j], SlotsOf{&bonds, &particles[i]}, ctx);
 }
 
-float contact_pass(std::span<Particle> particles, const BondTable& bonds, SpatialGrid& grid, const PairContext& ctx) {
-    return contact_sweep(particles, particles.data(), bonds, grid, ctx);
+float contact_pass(std::span<Particle> particles, const BondTable& bonds, SpatialGrid& grid, const PairContext& ctx,
+                   const Workers& workers) {
+    return contact_sweep(particles, particles.data(), bonds, grid, ctx, workers);
 }
 
 float contact_pass(std::span<Body> bodies, std::span<const Particle> particles, const BondTable& bonds,
-                   SpatialGrid& grid, const PairContext& ctx) {
+                   SpatialGrid& grid, const PairContext& ctx, const Workers& workers) {
     assert(bodies.size() == particles.size());
-    return contact_sweep(bodies, particles.data(), bonds, grid, ctx);
+    return contact_sweep(bodies, particles.data(), bonds, grid, ctx, workers);
 }
 
 }  // namespace graincove

@@ -8,6 +8,7 @@
 
 #include "core/bond_table.h"
 #include "core/particle.h"
+#include "core/workers.h"
 #include "core/rect.h"
 #include "solver/grid.h"
 #include "solver/pair_math.h"  // PairContext, effective_radius, contact_distance, ...
@@ -33,11 +34,13 @@ float resolve_pair(std::span<Particle> particles, const BondTable& bonds, std::s
 
 /// One sweep of the grid (built for `particles`) through `resolve_pair`;
 /// returns the largest overlap ratio (0 when nothing overlapped). The grid
-/// is not rebuilt; its sweep records follow the particles it moves.
-float contact_pass(std::span<Particle> particles, const BondTable& bonds, SpatialGrid& grid, const PairContext& ctx);
+/// is not rebuilt; its sweep records follow the particles it moves. The
+/// pairs go in the coloured order of `walk_cell_pairs`, on `workers`.
+float contact_pass(std::span<Particle> particles, const BondTable& bonds, SpatialGrid& grid, const PairContext& ctx,
+                   const Workers& workers = Workers::serial());
 /// The same over the substep's bodies (grid built from them); `particles`
 /// (same order) name their bond slots in `bonds`.
 float contact_pass(std::span<Body> bodies, std::span<const Particle> particles, const BondTable& bonds,
-                   SpatialGrid& grid, const PairContext& ctx);
+                   SpatialGrid& grid, const PairContext& ctx, const Workers& workers = Workers::serial());
 
 }  // namespace graincove

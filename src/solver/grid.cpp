@@ -149,6 +149,10 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         cells_.resize(n);
         counts_.resize(n);
     }
+    // Bands hold a cell each at least: room for every band the particles
+    // could fill, so a scene that spreads out allocates nothing either.
+    const std::size_t most_bands = std::min<std::size_t>(n, static_cast<std::size_t>(rows_ / kBandRows) + 1);
+    if (bands_.capacity() < most_bands) bands_.reserve(most_bands);
     std::uint32_t* const slot_of_particle = particle_record_.data();
     SweepRecord* const staged = staged_.data();
     float* const staged_mass = staged_masses_.data();
@@ -313,6 +317,8 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         begin = end;
     }
 
+    find_bands();
+
     presence_.has_soil = presence & kPresenceSoil;
     presence_.has_carbon = presence & kPresenceCarbon;
     presence_.has_salt_water = presence & kPresenceSaltWater;
@@ -396,6 +402,33 @@ void SpatialGrid::put_cells_in_reading_order(std::uint32_t count) {
     if (sparse_ && !window_) {
         for (std::uint32_t pos : map_positions_) map_[pos].slot = new_slot_[map_[pos].slot];
     }
+}
+
+void SpatialGrid::find_bands() {
+    // Two walks over the occupied list, even bands then odd; each band is a
+    // run of consecutive slots, since the list is in reading order.
+    bands_.clear();
+    const std::size_t count = occupied_.size();
+    for (std::int32_t parity = 0; parity < 2; ++parity) {
+        for (std::size_t s = 0; s < count;) {
+            const std::int32_t band = occupied_[s].row / kBandRows;
+            std::size_t end = s + 1;
+            while (end < count && occupied_[end].row / kBandRows == band) ++end;
+            if (band % 2 == parity) {
+                const std::size_t particles = run_offset(cells_[end - 1]) + cells_[end - 1].indices.size() -
+                                              run_offset(cells_[s]);
+                bands_.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(end),
+                                  static_cast<std::uint32_t>(particles)});
+            }
+            s = end;
+        }
+        if (parity == 0) even_bands_ = bands_.size();
+    }
+    const auto fuller = [](const GridBand& a, const GridBand& b) {
+        return a.particles != b.particles ? a.particles > b.particles : a.first < b.first;
+    };
+    std::sort(bands_.begin(), bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), fuller);
+    std::sort(bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), bands_.end(), fuller);
 }
 
 std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {

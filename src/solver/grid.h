@@ -88,6 +88,19 @@ SweepRecord make_sweep_record(const P& p) {
     return {p.position, p.radius, scaled, flags, p.element, p.state, 0};
 }
 
+/// Rows of cells per band of the coloured sweeps. A cell's forward
+/// neighbours lie at most one row below it, so the pairs of a band reach
+/// one row into the next band and never into the band after it: bands of
+/// one parity share no particle and are swept at once.
+inline constexpr std::int32_t kBandRows = 2;
+
+/// The occupied cells of one band: slots [first, end) of `occupied()`.
+struct GridBand {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    std::uint32_t particles = 0;  ///< in its cells
+};
+
 struct CellCoord {
     std::int32_t column = 0;
     std::int32_t row = 0;
@@ -142,6 +155,14 @@ public:
     /// Occupied cells in reading order: rows top to bottom, each row left to
     /// right (the order the sweeps visit them in).
     const std::vector<CellCoord>& occupied() const { return occupied_; }
+    /// The bands that hold occupied cells: those of even band number
+    /// (row / kBandRows) first, then the odd ones. Within a group the
+    /// fullest come first, so that workers that claim them in this order
+    /// finish together; bands of one group share no cell, so the order
+    /// among them changes no result.
+    std::span<const GridBand> bands() const { return bands_; }
+    /// How many of `bands()` are even.
+    std::size_t even_bands() const { return even_bands_; }
     /// Cell records parallel to `occupied()`.
     std::span<const GridCell> occupied_cells() const { return {cells_.data(), occupied_.size()}; }
     /// All cells' index runs back to back, in occupied order.
@@ -199,6 +220,8 @@ private:
     /// order (rows top to bottom, each left to right): `occupied_`, the cell
     /// records, the counts and the lookups. `new_slot_` maps old to new.
     void put_cells_in_reading_order(std::uint32_t count);
+    /// Fills `bands_` from the occupied list (in reading order).
+    void find_bands();
     std::uint32_t sparse_slot(std::int32_t column, std::int32_t row) const;
     /// Slot of the cell, creating an empty one (next slot) when absent.
     std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
@@ -239,6 +262,8 @@ private:
     std::vector<CellCoord> staged_cells_;        ///< sparse builds: per particle, its cell
 
     std::vector<CellCoord> occupied_;
+    std::vector<GridBand> bands_;                ///< even bands, then odd
+    std::size_t even_bands_ = 0;
     std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
     std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
     std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs

@@ -12,6 +12,7 @@
 
 #include "elements/element.h"
 #include "elements/traits.h"
+#include "core/random.h"
 #include "physics/heat.h"
 #include "solver/pair_sweep.h"
 
@@ -238,7 +239,10 @@ bool within_chemistry_reach(const P& a, const P& b, float r, float sum, const Pa
 // records first and reloaded from them after.
 template <class P>
 bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float sum, Vec2 n,
-           const PairChemistry& chemistry) {
+           const PairChemistry& chemistry, std::uint64_t draw_seed) {
+    // Pairs react on several threads at once: their draws are keyed by the
+    // sweep and the pair, never taken from the shared generator.
+    const KeyedDraws draws(pair_draw_key(draw_seed, a.id, b.id));
     if constexpr (std::is_same_v<P, Body>) {
         store_body(a, a_record);
         store_body(b, b_record);
@@ -297,11 +301,11 @@ template <class P>
     // stress and heat change.
     const Refresh changed = may_react ? Refresh::Whole : Refresh::Motion;
     if (vapour) {
-        if (may_react) react(a, b, a_record, b_record, r, sum, n, chemistry);
+        if (may_react) react(a, b, a_record, b_record, r, sum, n, chemistry, ctx.draw_seed);
         return may_react ? Refresh::Whole : Refresh::None;
     }
     raise_impact_stress(a, b, n, contact, r);
-    if (may_react && react(a, b, a_record, b_record, r, sum, n, chemistry)) return changed;
+    if (may_react && react(a, b, a_record, b_record, r, sum, n, chemistry, ctx.draw_seed)) return changed;
     const float w = w_a + w_b;
     if (w <= 0.0001f) return changed;
 
@@ -389,7 +393,8 @@ Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairC
 // array when P is Particle).
 template <class P>
 void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, SpatialGrid& grid, const PairContext& ctx,
-                        float substep_dt, std::uint64_t iterations, const InteractionOptions& options) {
+                        float substep_dt, std::uint64_t iterations, const InteractionOptions& options,
+                        const Workers& workers) {
     if (iterations == 0) return;
     const float scale = substep_dt / static_cast<float>(iterations);
     const float setting = options.bond_setting;
@@ -405,7 +410,8 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
         } else {
             grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap);
         }
-        sweep_pairs_of<InteractionReach>(bodies, grid, pass_ctx, [&](std::uint32_t i, std::uint32_t j) {
+        pass_ctx.draw_seed = grid.generation();
+        sweep_pairs_of<InteractionReach>(bodies, grid, pass_ctx, workers, [&](std::uint32_t i, std::uint32_t j) {
             return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, scale, setting, chemistry);
         });
     }
@@ -427,15 +433,16 @@ void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, 
 }
 
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t iterations, const InteractionOptions& options) {
-    interaction_sweeps(particles, particles, grid, ctx, substep_dt, iterations, options);
+                      std::uint64_t iterations, const InteractionOptions& options, const Workers& workers) {
+    interaction_sweeps(particles, particles, grid, ctx, substep_dt, iterations, options, workers);
 }
 
 void interaction_pass(std::span<Body> bodies, std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
-                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options) {
+                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options,
+                      const Workers& workers) {
     assert(bodies.size() == particles.size());
     if (bodies.size() != particles.size()) return;
-    interaction_sweeps(bodies, particles, grid, ctx, substep_dt, iterations, options);
+    interaction_sweeps(bodies, particles, grid, ctx, substep_dt, iterations, options, workers);
 }
 
 }  // namespace graincove

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/particle.h"
+#include "core/workers.h"
 #include "elements/element.h"
 #include "solver/body.h"
 #include "solver/contact.h"
@@ -64,10 +65,12 @@ void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, 
 /// Runs `iterations` sweeps, each rebuilding the grid; the first in
 /// `ctx.direction`, the next ones alternating.
 void interaction_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float substep_dt,
-                      std::uint64_t iterations, const InteractionOptions& options = {});
+                      std::uint64_t iterations, const InteractionOptions& options = {},
+                      const Workers& workers = Workers::serial());
 /// The same over the substep's bodies; `particles` (same order) are the
 /// whole records that chemistry works on.
 void interaction_pass(std::span<Body> bodies, std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
-                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options = {});
+                      float substep_dt, std::uint64_t iterations, const InteractionOptions& options = {},
+                      const Workers& workers = Workers::serial());
 
 }  // namespace graincove

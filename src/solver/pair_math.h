@@ -48,6 +48,7 @@ struct PairContext {
     float restitution = 0.0f; ///< 1 under Wall + perfect elasticity, else 0
     bool wrap = false;        ///< border is Wraparound: minimum-image distances
     SweepDirection direction = SweepDirection::Forward;  ///< of the sweep this context is handed to
+    std::uint64_t draw_seed = 0;  ///< keys the random draws of the sweep's pairs (`pair_draw_key`)
     bool elastic() const { return restitution == 1.0f; }
 };
 

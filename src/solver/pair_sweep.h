@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/particle.h"
+#include "core/workers.h"
 #include "solver/grid.h"
 #include "solver/pair_math.h"
 
@@ -129,41 +130,54 @@ void for_each_seam_pair(const SpatialGrid& grid, Across&& across) {
     }
 }
 
-/// Calls `in_cell(cell)` for each occupied cell and `across(cell, other)`
-/// for each of its present forward neighbours (c+1, r), (c-1, r+1),
-/// (c, r+1), (c+1, r+1), cells in reading order; then, under wrap, the seam
-/// pairs (`for_each_seam_pair`). A mirrored walk is the same walk with left
-/// and right swapped: each row right to left, the neighbours (c-1, r),
-/// (c+1, r+1), (c, r+1), (c-1, r+1). Both meet every adjacent cell pair once.
+/// Calls `in_cell(cell, lane)` for each occupied cell and
+/// `across(cell, other, lane)` for each of its present forward neighbours
+/// (c+1, r), (c-1, r+1), (c, r+1), (c+1, r+1); then, under wrap, the seam
+/// pairs (`for_each_seam_pair`) on the calling thread (lane 0). A mirrored
+/// walk is the same walk with left and right swapped: each row right to
+/// left, the neighbours (c-1, r), (c+1, r+1), (c, r+1), (c-1, r+1). Both
+/// meet every adjacent cell pair once.
+///
+/// The cells go band by band (`SpatialGrid::bands`), each band in reading
+/// order: all even bands, then all odd bands, then the seam. Bands of one
+/// parity touch no common cell, so `workers` sweep them at once; the order
+/// in which any one particle's pairs come is that of the colouring, not of
+/// the workers. `lane` names the worker, for scratch of its own.
 template <class InCell, class Across>
-void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, SweepDirection direction, InCell&& in_cell,
-                     Across&& across) {
+void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, SweepDirection direction, const Workers& workers,
+                     InCell&& in_cell, Across&& across) {
     static constexpr int kNeighbours[2][4][2] = {{{1, 0}, {-1, 1}, {0, 1}, {1, 1}},
                                                  {{-1, 0}, {1, 1}, {0, 1}, {-1, 1}}};
     const bool mirrored = direction == SweepDirection::Mirrored;
     const auto& forward = kNeighbours[mirrored ? 1 : 0];
     const std::vector<CellCoord>& occupied = grid.occupied();
     const std::span<const GridCell> cells = grid.occupied_cells();
-    auto visit = [&](std::size_t s) {
+    auto visit = [&](std::size_t s, unsigned lane) {
         const GridCell& cell = cells[s];
         if (!run_in_range(cell.indices, count)) return;
-        in_cell(cell);
+        in_cell(cell, lane);
         const CellCoord c = occupied[s];
         for (const auto& f : forward) {
             const std::uint32_t other = grid.slot_of(c.column + f[0], c.row + f[1]);
             if (other == SpatialGrid::kNoSlot) continue;
             if (!run_in_range(cells[other].indices, count)) continue;
-            across(cell, cells[other]);
+            across(cell, cells[other], lane);
         }
     };
-    for (std::size_t row_begin = 0; row_begin < occupied.size();) {
-        std::size_t row_end = row_begin + 1;
-        while (row_end < occupied.size() && occupied[row_end].row == occupied[row_begin].row) ++row_end;
-        for (std::size_t k = row_begin; k < row_end; ++k) visit(mirrored ? row_end - 1 - (k - row_begin) : k);
-        row_begin = row_end;
-    }
+    auto walk_band = [&](const GridBand& band, unsigned lane) {
+        for (std::size_t row_begin = band.first; row_begin < band.end;) {
+            std::size_t row_end = row_begin + 1;
+            while (row_end < band.end && occupied[row_end].row == occupied[row_begin].row) ++row_end;
+            for (std::size_t k = row_begin; k < row_end; ++k) visit(mirrored ? row_end - 1 - (k - row_begin) : k, lane);
+            row_begin = row_end;
+        }
+    };
+    const std::span<const GridBand> bands = grid.bands();
+    const std::size_t even = grid.even_bands();
+    workers.run(even, [&](std::size_t k, unsigned lane) { walk_band(bands[k], lane); });
+    workers.run(bands.size() - even, [&](std::size_t k, unsigned lane) { walk_band(bands[even + k], lane); });
     for_each_seam_pair(grid, [&](const GridCell& a, const GridCell& b) {
-        if (run_in_range(a.indices, count) && run_in_range(b.indices, count)) across(a, b);
+        if (run_in_range(a.indices, count) && run_in_range(b.indices, count)) across(a, b, 0u);
     });
 }
 
@@ -496,16 +510,20 @@ void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::s
 
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
 /// for each candidate pair in the regime (`kSweepRegimes`) of its cell or
-/// cell pair. `Pretest` may drop pairs that `visit` would leave untouched.
-/// The grid must have been built from `particles` (whole particles or
-/// bodies).
-template <class Pretest = EveryPair, class P, class Visit>
-void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
+/// cell pair, on `workers` (`walk_cell_pairs`). `visit_of(lane)` gives the
+/// visit of a lane: visits of different lanes run at once. `Pretest` may
+/// drop pairs that `visit` would leave untouched. The grid must have been
+/// built from `particles` (whole particles or bodies).
+template <class Pretest = EveryPair, class P, class VisitOf>
+void sweep_pairs_on(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, const Workers& workers,
+                    VisitOf&& visit_of) {
+    using Visit = std::remove_reference_t<decltype(visit_of(0u))>;
+    using Offer = PairOffer<P, Visit, Pretest>;
     const std::uint64_t seed = grid.generation();
-    const PairOffer<P, std::remove_reference_t<Visit>, Pretest> offer(particles, grid, ctx, visit);
     const std::span<const GridCell> cells = grid.occupied_cells();
 
-    auto in_cell = [&](const GridCell& cell) {
+    auto in_cell = [&](const GridCell& cell, unsigned lane) {
+        const Offer offer(particles, grid, ctx, visit_of(lane));
         // The next cell's particles are read soon after this one's.
         const std::size_t next = static_cast<std::size_t>(&cell - cells.data()) + 1;
         if (next < cells.size()) {
@@ -516,22 +534,31 @@ void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext
         const std::uint64_t n = cell.indices.size();
         offer_cell(offer, grid.run_offset(cell), n, n * (n - 1) / 2, kSweepRegimes, seed, ctx.direction);
     };
-    auto across = [&](const GridCell& home, const GridCell& other) {
+    auto across = [&](const GridCell& home, const GridCell& other, unsigned lane) {
+        const Offer offer(particles, grid, ctx, visit_of(lane));
         const std::size_t n = home.indices.size();
         const std::size_t m = other.indices.size();
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
                         kSweepRegimes, seed, ctx.direction);
     };
-    walk_cell_pairs(grid, particles.size(), ctx.direction, in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, workers, in_cell, across);
+}
+
+/// `sweep_pairs_on` with one visit for every lane: it must touch nothing
+/// but the pair it is given.
+template <class Pretest = EveryPair, class P, class Visit>
+void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, const Workers& workers,
+                    Visit&& visit) {
+    sweep_pairs_on<Pretest>(particles, grid, ctx, workers, [&](unsigned) -> auto& { return visit; });
 }
 
 template <class Pretest = EveryPair, class Visit>
 void sweep_pairs(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
-    sweep_pairs_of<Pretest>(particles, grid, ctx, visit);
+    sweep_pairs_of<Pretest>(particles, grid, ctx, Workers::serial(), visit);
 }
 template <class Pretest = EveryPair, class Visit>
 void sweep_pairs(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, Visit&& visit) {
-    sweep_pairs_of<Pretest>(bodies, grid, ctx, visit);
+    sweep_pairs_of<Pretest>(bodies, grid, ctx, Workers::serial(), visit);
 }
 
 }  // namespace graincove

@@ -66,9 +66,10 @@ template void settle_particles(Body&, Body&, const PairContext&, float);
 
 namespace {
 template <class P>
-void relax_sweep(std::span<P> records, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void relax_sweep(std::span<P> records, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                 const Workers& workers) {
     P* const ps = records.data();
-    sweep_pairs_of<SettleReach>(records, grid, ctx,
+    sweep_pairs_of<SettleReach>(records, grid, ctx, workers,
                                 [&](std::uint32_t i, std::uint32_t j) { settle_particles(ps[i], ps[j], ctx, stiffness); });
 }
 }  // namespace
@@ -80,14 +81,16 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
     settle_particles(particles[a], particles[b], ctx, stiffness);
 }
 
-void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                const Workers& workers) {
     grid.build(particles, ctx.world, ctx.wrap);
-    relax_sweep(particles, grid, ctx, stiffness);
+    relax_sweep(particles, grid, ctx, stiffness, workers);
 }
 
-void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness) {
+void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                const Workers& workers) {
     grid.build(bodies, ctx.world, ctx.wrap);
-    relax_sweep(bodies, grid, ctx, stiffness);
+    relax_sweep(bodies, grid, ctx, stiffness, workers);
 }
 
 }  // namespace graincove

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/particle.h"
+#include "core/workers.h"
 #include "solver/grid.h"
 #include "solver/pair_math.h"
 
@@ -22,8 +23,10 @@ void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness);
 void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness);
 
 /// Grid build + one sweep through `settle_pair`.
-void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                const Workers& workers = Workers::serial());
 /// The same over the substep's bodies.
-void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness);
+void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
+                const Workers& workers = Workers::serial());
 
 }  // namespace graincove
