@@ -256,7 +256,7 @@ struct SettleReach {
     static constexpr Refresh kRefresh = Refresh::Position;
     static constexpr bool kBlockRows = true;
     bool operator()(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
-        return !records_bondable(a, b) & ContactReach{}(a, b, ctx);
+        return !records_bondable(a, b) && ContactReach{}(a, b, ctx);
     }
     bool refine(const SweepRecord& a, const SweepRecord& b, const PairContext& ctx) const {
         const float d2 = pair_displacement(a.position, b.position, ctx).length_squared();
