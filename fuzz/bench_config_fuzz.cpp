@@ -65,6 +65,8 @@ std::optional<BenchConfig> model_config(const char* env_particles, const char* e
             c.dense_iron = true;
         } else if (a == "--bench-dense-water") {
             c.dense_water = true;
+        } else if (a == "--record-clip") {
+            c.record_clip = true;
         }
     }
     if (!requested) return std::nullopt;
