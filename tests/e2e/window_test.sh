@@ -66,15 +66,15 @@ pixel() {
 # otherwise false with the first difference in $problem.
 problem=""
 shows() {
-  local size=$1 spec label x y r g b got
+  local size=$1 probe label x y r g b got
   shift
   kill -0 "$pid" 2>/dev/null || fail "the program died"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
   if [ "${ww}x${wh}" != "$size" ]; then problem="window is $ww x $wh, expected $size"; return 1; fi
   import -window root "$work/shot.png"
-  for spec in "$@"; do
-    IFS='|' read -r label x y r g b <<<"$spec"
+  for probe in "$@"; do
+    IFS='|' read -r label x y r g b <<<"$probe"
     got=$(pixel "$x" "$y")
     IFS=, read -r gr gg gb <<<"$got"
     if (( gr - r > 2 || r - gr > 2 || gg - g > 2 || g - gg > 2 || gb - b > 2 || b - gb > 2 )); then
@@ -86,7 +86,7 @@ shows() {
 
 # Waits until the window shows what `shows` expects (frames at a new size
 # may come late); keeps the last screenshot as $1.png under GRAINCOVE_SHOTS.
-expect_view() {  # name size spec...
+expect_view() {  # name size probe...
   local name=$1
   shift
   local status=0
