@@ -96,14 +96,16 @@ TEST(KeyedDraws, DrawsFollowTheKeyNotTheSharedGenerator) {
     EXPECT_NE(pair_draw_key(1, 2, 3), pair_draw_key(1, 3, 2));
 }
 
-// Two small scenes, stepped on 1, 2, 3 and 8 threads: the digests must
-// match. The second wraps a world of nine bands (odd: the first and last
-// band meet across the seam) and lets its pairs react.
+// Small scenes, stepped on 1, 2, 3 and 8 threads: the digests must match.
+// The second wraps a world of nine bands (odd: the first and last band meet
+// across the seam) and lets its pairs react; the third sums particle
+// gravity, whose groups of bodies are shared out among the threads.
 struct ThreadScene {
     const char* name;
     std::uint32_t border_mode;
     float height;
     int steps;
+    std::uint32_t particle_gravity = 0;
 };
 
 std::uint64_t digest_on(unsigned threads, const ThreadScene& scene) {
@@ -111,6 +113,7 @@ std::uint64_t digest_on(unsigned threads, const ThreadScene& scene) {
     reset_process_state();
     reset_random();
     settings().border_mode = scene.border_mode;
+    settings().particle_gravity = scene.particle_gravity;
     Simulation sim;
     sim.world = {0.0f, 0.0f, 320.0f, scene.height};
     testing::build_test_scene(sim);
@@ -135,7 +138,8 @@ TEST_P(ThreadCount, StepsGiveTheSameDigestOnAnyNumberOfThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ThreadCount,
                          ::testing::Values(ThreadScene{"wall", kBorderWall, 240.0f, 90},
-                                           ThreadScene{"wrap_odd_bands", kBorderWrap, 288.0f, 90}),
+                                           ThreadScene{"wrap_odd_bands", kBorderWrap, 288.0f, 90},
+                                           ThreadScene{"particle_gravity", kBorderWall, 240.0f, 90, 3}),
                          [](const ::testing::TestParamInfo<ThreadScene>& info) { return info.param.name; });
 
 // A short soak for ThreadSanitizer: every border and gravity mode, each

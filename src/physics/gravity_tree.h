@@ -80,7 +80,13 @@ struct GravityTree {
     std::vector<BodyGroup> groups;
 
     // Scratch.
-    std::vector<float> list_x, list_y, list_m;    ///< pulls acting on one group
+    /// The pulls acting on one group of bodies, and the walk that lists them:
+    /// one per lane, so groups are summed on several threads at once.
+    struct PullList {
+        std::vector<float> x, y, m;
+        std::vector<std::int32_t> stack;
+    };
+    std::vector<PullList> lists;
     std::vector<std::int32_t> stack;
     std::vector<std::int32_t> group_parent;       ///< union-find over particle indices
     std::vector<Vec2> group_sum;                  ///< mass-weighted acceleration per group root

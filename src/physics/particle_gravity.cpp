@@ -180,7 +180,6 @@ void build_tree(GravityTree& tree, const Rect& world) {
     tree.by_x_sorted.reserve(node_room);
     tree.by_x_axis.reserve(node_room);
     tree.stack.reserve(node_room);  // a walk never holds more nodes than there are
-    for (std::vector<float>* list : {&tree.list_x, &tree.list_y, &tree.list_m}) list->reserve(node_room + bodies);
     if (tree.buckets.size() < bodies / 2 + 1) tree.buckets.resize(bodies / 2 + 1);
     if (tree.bucket_next.size() < bodies) tree.bucket_next.resize(bodies);
     TreeNode root;
@@ -345,10 +344,11 @@ float box_gap_squared(const NodeBounds& a, const NodeBounds& b) {
 // Lists the pulls acting on the bodies inside `box`; returns their number.
 // The list arrays hold one entry per node and body (sized by the caller),
 // more than any walk can add.
-std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box, std::int32_t skip = -1) {
-    float* xs = tree.list_x.data();
-    float* ys = tree.list_y.data();
-    float* ms = tree.list_m.data();
+std::size_t gather_pulls(const GravityTree& tree, GravityTree::PullList& list, const NodeBounds& box,
+                         std::int32_t skip = -1) {
+    float* xs = list.x.data();
+    float* ys = list.y.data();
+    float* ms = list.m.data();
     std::size_t n = 0;
     auto add_run = [&](std::size_t start, std::size_t count) {
         std::copy_n(tree.order_x.data() + start, count, xs + n);
@@ -358,7 +358,7 @@ std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box, std::int32_t 
     };
     const float theta2 = tree.theta * tree.theta;
     constexpr float kMin2 = kMinOpeningDistance * kMinOpeningDistance;
-    std::vector<std::int32_t>& stack = tree.stack;
+    std::vector<std::int32_t>& stack = list.stack;
     stack.clear();
     stack.push_back(0);
     while (!stack.empty()) {
@@ -400,10 +400,10 @@ std::size_t gather_pulls(GravityTree& tree, const NodeBounds& box, std::int32_t 
 }
 
 // Sum of m d / (|d|^2 + 64)^1.5 over the first n list entries, d = source - p.
-Vec2 sum_pulls(const GravityTree& tree, std::size_t n, Vec2 p) {
-    const float* xs = tree.list_x.data();
-    const float* ys = tree.list_y.data();
-    const float* ms = tree.list_m.data();
+Vec2 sum_pulls(const GravityTree::PullList& list, std::size_t n, Vec2 p) {
+    const float* xs = list.x.data();
+    const float* ys = list.y.data();
+    const float* ms = list.m.data();
     float ax = 0.0f;
     float ay = 0.0f;
     std::size_t k = 0;
@@ -443,39 +443,57 @@ Vec2 sum_pulls(const GravityTree& tree, std::size_t n, Vec2 p) {
     return {ax, ay};
 }
 
-void compute_accelerations(GravityTree& tree) {
-    const std::size_t room = tree.nodes.size() + tree.order.size();
-    tree.list_x.resize(room);
-    tree.list_y.resize(room);
-    tree.list_m.resize(room);
-    for (const BodyGroup& group : tree.groups) {
-        const TreeNode& leaf = tree.nodes[static_cast<std::size_t>(group.node)];
-        if (leaf.bucket >= 0 && tree.buckets[static_cast<std::size_t>(leaf.bucket)].size > kExactBucket) {
-            const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)], group.node);
-            constexpr float kNear = 1.0f / 512.0f;  // (0 + 64)^-1.5
-            for (std::int32_t k = group.begin; k < group.end; ++k) {
-                const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
-                const Vec2 p = tree.body_position[b];
-                const Vec2 own = (leaf.centre_of_mass - p) * (leaf.mass * kNear);
-                tree.body_accel[b] = (sum_pulls(tree, n, p) + own) * tree.g;
-            }
-            continue;
-        }
-        const std::size_t n = gather_pulls(tree, tree.bounds[static_cast<std::size_t>(group.node)]);
-        // Bodies piled onto one point (a bucket) share one sum: the same
-        // list and the same position give the same result.
-        Vec2 last_position{std::numeric_limits<float>::quiet_NaN(), 0.0f};
-        Vec2 last_accel;
+// The accelerations of one group's bodies, from the pulls listed in `list`.
+void accelerate_group(GravityTree& tree, const BodyGroup& group, GravityTree::PullList& list) {
+    const TreeNode& leaf = tree.nodes[static_cast<std::size_t>(group.node)];
+    if (leaf.bucket >= 0 && tree.buckets[static_cast<std::size_t>(leaf.bucket)].size > kExactBucket) {
+        const std::size_t n = gather_pulls(tree, list, tree.bounds[static_cast<std::size_t>(group.node)], group.node);
+        constexpr float kNear = 1.0f / 512.0f;  // (0 + 64)^-1.5
         for (std::int32_t k = group.begin; k < group.end; ++k) {
             const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
             const Vec2 p = tree.body_position[b];
-            if (!(p == last_position)) {
-                last_accel = sum_pulls(tree, n, p) * tree.g;
-                last_position = p;
-            }
-            tree.body_accel[b] = last_accel;
+            const Vec2 own = (leaf.centre_of_mass - p) * (leaf.mass * kNear);
+            tree.body_accel[b] = (sum_pulls(list, n, p) + own) * tree.g;
         }
+        return;
     }
+    const std::size_t n = gather_pulls(tree, list, tree.bounds[static_cast<std::size_t>(group.node)]);
+    // Bodies piled onto one point (a bucket) share one sum: the same list
+    // and the same position give the same result.
+    Vec2 last_position{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    Vec2 last_accel;
+    for (std::int32_t k = group.begin; k < group.end; ++k) {
+        const auto b = static_cast<std::size_t>(tree.order[static_cast<std::size_t>(k)]);
+        const Vec2 p = tree.body_position[b];
+        if (!(p == last_position)) {
+            last_accel = sum_pulls(list, n, p) * tree.g;
+            last_position = p;
+        }
+        tree.body_accel[b] = last_accel;
+    }
+}
+
+// Groups are summed on the workers: each writes only its own bodies'
+// accelerations, from a list that depends on the group alone, so the
+// result is the same on any number of threads.
+void compute_accelerations(GravityTree& tree, const Workers& workers) {
+    // Room by the node array's capacity, which the tree's size settles to,
+    // so that steady steps allocate nothing.
+    const std::size_t node_room = tree.nodes.capacity();
+    const std::size_t room = tree.nodes.size() + tree.order.size();
+    if (tree.lists.size() < workers.lanes()) tree.lists.resize(workers.lanes());
+    for (GravityTree::PullList& list : tree.lists) {
+        for (std::vector<float>* v : {&list.x, &list.y, &list.m}) {
+            v->reserve(node_room + tree.order.size());
+            v->resize(room);
+        }
+        list.stack.reserve(node_room);  // a walk never holds more nodes than there are
+    }
+    constexpr std::size_t kPiecesPerLane = 8;  // groups differ in cost: small pieces even the lanes out
+    workers.run_ranges(tree.groups.size(), std::size_t{workers.lanes()} * kPiecesPerLane,
+                       [&](std::size_t begin, std::size_t end, std::size_t, unsigned lane) {
+                           for (std::size_t g = begin; g < end; ++g) accelerate_group(tree, tree.groups[g], tree.lists[lane]);
+                       });
 }
 
 // =============================================================================
@@ -761,7 +779,8 @@ bool any_rigid_bond(std::span<const Particle> particles, const BondTable& bonds)
 // =============================================================================
 
 void compute_particle_gravity(std::span<Particle> particles, const Rect& world, float dt, std::uint32_t level,
-                              std::uint32_t solver_quality, const BondedGroups& bonded, GravityTree& tree) {
+                              std::uint32_t solver_quality, const BondedGroups& bonded, GravityTree& tree,
+                              const Workers& workers) {
     const bool on = level >= 1 && level < kGravitationalConstant.size();
     if (!on || particles.size() < 2 || !(dt > 0.0f)) {
         for (Particle& p : particles) p.particle_gravity_accel = {};
@@ -793,7 +812,7 @@ void compute_particle_gravity(std::span<Particle> particles, const Rect& world, 
     if (bodies > 0) {
         build_tree(tree, world);
         index_tree(tree);
-        compute_accelerations(tree);
+        compute_accelerations(tree, workers);
         clean(tree);
         for (std::size_t b = 0; b < bodies; ++b) {
             tree.body_accel[b] *= particles[static_cast<std::size_t>(tree.body_particle[b])].gravity_scale;

@@ -9,6 +9,7 @@
 #include "core/identity_map.h"
 #include "core/particle.h"
 #include "core/rect.h"
+#include "core/workers.h"
 #include "physics/gravity_tree.h"
 
 namespace graincove {
@@ -23,8 +24,10 @@ struct BondedGroups {
 /// Rewrites every `particle_gravity_accel` for the "Particle Gravity: "
 /// level `level` (0 Off .. 5 XHigh; off clears them) with the tree's
 /// opening threshold chosen by `solver_quality`. With `bonded`, bonded
-/// structures accelerate as one piece. Only clears for dt <= 0.
+/// structures accelerate as one piece. Only clears for dt <= 0. The sums
+/// run on `workers`; the result does not depend on their number.
 void compute_particle_gravity(std::span<Particle> particles, const Rect& world, float dt, std::uint32_t level,
-                              std::uint32_t solver_quality, const BondedGroups& bonded, GravityTree& tree);
+                              std::uint32_t solver_quality, const BondedGroups& bonded, GravityTree& tree,
+                              const Workers& workers = Workers::serial());
 
 }  // namespace graincove

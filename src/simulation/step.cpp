@@ -193,11 +193,11 @@ bool reactions_stage(Simulation& sim, const StepParams& params) {
     return tally.any_rigid_bond;
 }
 
-void fields_stage(Simulation& sim, const StepParams& params) {
+void fields_stage(Simulation& sim, const StepParams& params, const Workers& workers) {
     if (!(params.particle_gravity != 0 && params.dt > 0.0f)) return;  // cleared by the bookkeeping scan
     const BondedGroups bonded = sim.identity_map_valid ? BondedGroups{&sim.bonds, &sim.identity_map} : BondedGroups{};
     compute_particle_gravity(sim.particles, sim.world, params.dt, params.particle_gravity, params.solver_quality, bonded,
-                             sim.gravity_tree);
+                             sim.gravity_tree, workers);
 }
 
 // Within the substep the passes work on the bodies (solver/body.h): the
@@ -326,7 +326,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     clock.lap(kStagePrep);
     const bool bonds = reactions_stage(sim, params);
     clock.lap(kStageReactions);
-    fields_stage(sim, params);
+    fields_stage(sim, params, workers);
     clock.lap(kStageFields);
 
     ParticleTally tally{.known = false};
