@@ -482,7 +482,8 @@ void compute_accelerations(GravityTree& tree, const Workers& workers) {
     const std::size_t node_room = tree.nodes.capacity();
     const std::size_t room = tree.nodes.size() + tree.order.size();
     if (tree.lists.size() < workers.lanes()) tree.lists.resize(workers.lanes());
-    for (GravityTree::PullList& list : tree.lists) {
+    // Only the lanes of this pool (a smaller pool leaves the others unused).
+    for (GravityTree::PullList& list : std::span(tree.lists).first(workers.lanes())) {
         for (std::vector<float>* v : {&list.x, &list.y, &list.m}) {
             v->reserve(node_room + tree.order.size());
             v->resize(room);
