@@ -79,8 +79,10 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
             std::vector<Particle> substep = ps;
 
             BondTable bonds;
-            std::vector<Vec2> start_plain, start_fused, start_substep;
+            std::vector<Vec2> start_plain, start_fused;
+            std::vector<SubstepStart> start_substep;
             std::vector<Body> bodies;
+            const std::vector<Particle> origin = ps;
             reset_random();
             integrate_stage(ps, bonds, params);
             record_positions(ps, start_plain);
@@ -89,7 +91,17 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
             record_positions(fused, start_fused);
             reset_random();
             integrate_and_load(substep, bonds, params, bodies, start_substep);
-            ASSERT_EQ(start_substep, start_plain);
+            ASSERT_EQ(start_substep.size(), ps.size());
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                ASSERT_EQ(start_substep[i].origin, origin[i].position) << i;
+                // The walls moved it after its own motion, or nothing did.
+                Particle unbordered = ps[i];
+                unbordered.position = start_substep[i].moved;
+                apply_border(unbordered, params.border);
+                ASSERT_EQ(unbordered.position, ps[i].position) << i;
+            }
+            // The substep's closing walk measures the walls' push as well.
+            std::vector<Particle> walked = ps;
 
             // Corrections as contacts would make them, the same on every copy
             // (on the bodies, which the substep's passes move).
@@ -98,15 +110,23 @@ TEST(BlockedVelocity, FusedPassesEqualThePassesInARow) {
                 ps[i].position += push;
                 fused[i].position += push;
                 bodies[i].position += push;
+                walked[i].position += push;
             }
             const ParticleTally plain_tally = border_pass(ps, params.border);
             drop_blocked_velocity(ps, start_plain, params.substep_dt, params.border);
             const ParticleTally fused_tally = border_and_drop_pass(fused, start_fused, params.substep_dt, params.border);
             const ParticleTally substep_tally = finish_substep(bodies, substep, start_substep, params);
+            border_pass(walked, params.border);
+            const BlockedDrop drop(params.substep_dt, params.border);
+            const GrainHold hold(params.border);
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                drop.apply(walked[i], start_substep[i].moved);
+                hold.apply(walked[i], start_substep[i].origin, start_substep[i].moved, false);
+            }
             for (std::size_t i = 0; i < ps.size(); ++i) {
                 ASSERT_EQ(fused[i].position, ps[i].position) << i;
                 ASSERT_EQ(fused[i].velocity, ps[i].velocity) << i;
-                ASSERT_EQ(std::memcmp(&substep[i], &ps[i], sizeof(Particle)), 0) << i;
+                ASSERT_EQ(std::memcmp(&substep[i], &walked[i], sizeof(Particle)), 0) << i;
             }
             EXPECT_EQ(fused_tally.known, plain_tally.known);
             EXPECT_EQ(fused_tally.live_photons, plain_tally.live_photons);

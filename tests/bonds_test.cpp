@@ -215,7 +215,7 @@ TEST_F(BondsTest, SettlePairFrictionAndElasticSeparation) {
         settle_pair(ps, 0, 1, c, stiffness);
         EXPECT_NEAR(testing::distance(ps[0], ps[1], c), contact, 1e-4f);
         // Tangential: scaled by r / contact by the push, then friction.
-        const float expected_slide = 20.0f * r / contact * std::exp(-8.0f * stiffness / 60.0f);
+        const float expected_slide = 20.0f * r / contact * std::exp(-kGranularFrictionRate * stiffness / 60.0f);
         EXPECT_NEAR((ps[1].velocity - ps[0].velocity).x, expected_slide, 1e-3f) << elastic;
         const float separation = testing::normal_speed(ps[0], ps[1], c);
         EXPECT_NEAR(separation, elastic ? 3.5f * stiffness * 1.0f : 0.0f, 1e-4f) << elastic;

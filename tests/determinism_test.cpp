@@ -66,10 +66,10 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0x38c1bc510bb021c2},
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0xccf5ed27d0898cdc},
                                            GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, false, 60,
-                                                      0x073cb0170ae8efef},
-                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0xe3cef54e26524051}),
+                                                      0xdeace091926fdfe0},
+                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0x25cf854ccff84fdf}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 // The simulation's own sine, cosine and exponential over a million

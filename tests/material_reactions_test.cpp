@@ -51,6 +51,16 @@ TEST_F(ChemistryTest, PowderAbsorbsWaterAndTheScanGoesOn) {
     sand.level_a = 0.9f;
     touch(water, sand);
     EXPECT_FLOAT_EQ(sand.level_a, 1.0f);
+
+    // A grain at rest (held in its heap) gets wet but drags nothing: water
+    // runs over resting sand.
+    Particle resting = make(el::Sand, 22);
+    Particle flowing = make(el::Water, 22);
+    flowing.velocity = {100, 0};
+    touch(resting, flowing);
+    EXPECT_FLOAT_EQ(resting.level_a, 0.22f);
+    EXPECT_EQ(resting.velocity, Vec2{});
+    EXPECT_EQ(flowing.velocity, (Vec2{100, 0}));
 }
 
 TEST_F(ChemistryTest, DryDirtWetsAndTurnsToMudInOneContact) {
@@ -62,11 +72,9 @@ TEST_F(ChemistryTest, DryDirtWetsAndTurnsToMudInOneContact) {
     EXPECT_FLOAT_EQ(dirt.level_a, 0.78f);
     // Wetting first moved the grain to 20 degrees; the mud takes the mean with the water.
     EXPECT_FLOAT_EQ(dirt.temperature, 25.0f);
-    // Wetting drew the two 12 % of the way to their common velocity first.
-    const float common = 0.05f * 100.0f / (0.78f + 0.05f);
-    const float wet_dirt = 0.12f * common;
-    const float wet_water = 100.0f + 0.12f * (common - 100.0f);
-    EXPECT_FLOAT_EQ(dirt.velocity.x, 0.76f * wet_dirt + 0.24f * wet_water);
+    // Wetting left the resting grain and the water as they were; the mud
+    // takes a quarter of the water's velocity.
+    EXPECT_FLOAT_EQ(dirt.velocity.x, 0.24f * 100.0f);
     EXPECT_EQ(water.element, el::Water);
     EXPECT_EQ(dirt.reaction_mark, 14);
     EXPECT_EQ(water.reaction_mark, 14);

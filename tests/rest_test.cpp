@@ -4,6 +4,7 @@
 // sweeps visit pairs pushes nothing sideways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,44 @@ double drift_speed(const Simulation& sim) {
         mass += p.mass;
     }
     return momentum / mass;
+}
+
+// A heap of grains seen from the side: the height of its top above the
+// floor and the slope of each flank, in degrees, fitted to the heap's outline
+// between a fifth and four fifths of its height.
+struct Heap {
+    float top = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+Heap measure_heap(const Simulation& sim) {
+    constexpr float kColumn = 5.0f;
+    std::vector<float> outline(static_cast<std::size_t>(sim.world.w / kColumn) + 1, 0.0f);
+    for (const Particle& p : sim.particles) {
+        const auto c = static_cast<std::size_t>(std::clamp(p.position.x / kColumn, 0.0f, sim.world.w / kColumn));
+        outline[c] = std::max(outline[c], sim.world.h - p.position.y);
+    }
+    const std::size_t peak = static_cast<std::size_t>(std::max_element(outline.begin(), outline.end()) - outline.begin());
+    Heap heap;
+    heap.top = outline[peak];
+    auto flank = [&](std::size_t from, std::size_t to) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        int n = 0;
+        for (std::size_t c = from; c < to; ++c) {
+            const double h = outline[c];
+            if (h < 0.2 * heap.top || h > 0.8 * heap.top) continue;
+            const double x = (static_cast<double>(c) + 0.5) * kColumn;
+            sx += x, sy += h, sxx += x * x, sxy += x * h;
+            ++n;
+        }
+        if (n < 2) return 90.0f;
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        return static_cast<float>(std::atan(std::fabs(slope)) * 180.0 / 3.14159265358979);
+    };
+    heap.left = flank(0, peak);
+    heap.right = flank(peak + 1, outline.size());
+    return heap;
 }
 
 // The helpers are public: the cases' builders below take the fixture.
@@ -97,6 +136,65 @@ TEST_F(Rest, APouredBlockKeepsStillOnTheFloor) {
         // Left alone it would creep 0.6 units a minute at this speed.
         EXPECT_LT(std::fabs(speed), 0.01);
     }
+}
+
+// Sand poured for half a minute from a brush held still forms a heap that
+// comes to rest within 30 s of the pour's end, its flanks at the angle of
+// repose of dry sand, and then keeps still: no grain creeps.
+TEST_F(Rest, APileOfSandComesToRest) {
+    pour("Sand", el::Sand, {640.0f, 450.0f}, 30.0f);
+    const Heap poured = measure_heap(sim);
+    run(30.0f);
+    const Heap settled = measure_heap(sim);
+    std::vector<Vec2> at_rest;
+    for (const Particle& p : sim.particles) at_rest.push_back(p.position);
+    run(30.0f);
+    const Heap later = measure_heap(sim);
+    ASSERT_EQ(sim.count(), at_rest.size());
+    float farthest = 0.0f;
+    for (std::size_t i = 0; i < sim.count(); ++i) {
+        farthest = std::max(farthest, (sim.particles[i].position - at_rest[i]).length());
+    }
+    std::printf("%zu grains: top %.1f, flanks %.1f and %.1f degrees when the pour stops; 30 s later top %.1f, flanks "
+                "%.1f and %.1f; 60 s later top %.1f, flanks %.1f and %.1f; no grain moved more than %.3f in the last "
+                "30 s\n",
+                sim.count(), poured.top, poured.left, poured.right, settled.top, settled.left, settled.right, later.top,
+                later.left, later.right, farthest);
+    EXPECT_GT(settled.top, 100.0f) << "not a heap";
+    EXPECT_LT(std::fabs(later.top - settled.top), 1.0f);
+    EXPECT_LT(farthest, 1.0f);
+    for (const float angle : {settled.left, settled.right, later.left, later.right}) {
+        EXPECT_GE(angle, 25.0f);
+        EXPECT_LE(angle, 40.0f);
+    }
+}
+
+// Water poured on the top of a heap of sand runs down its sides: after 10 s
+// at most a fifth of it is left on the heap's upper half, a drop or two on
+// each level ledge. (Dragged to rest by every resting grain it touched, it
+// used to stay perched all over the heap as a film.)
+TEST_F(Rest, WaterPouredOnASandHeapRunsDownItsSides) {
+    pour("Sand", el::Sand, {640.0f, 450.0f}, 30.0f);
+    run(10.0f);
+    const Heap heap = measure_heap(sim);
+    ASSERT_GT(heap.top, 100.0f) << "not a heap";
+    const Particle* top = &sim.particles.front();
+    for (const Particle& p : sim.particles) {
+        if (p.position.y < top->position.y) top = &p;
+    }
+    pour("Water", el::Water, top->position - Vec2{0.0f, 30.0f}, 2.0f, 20.0f);
+    run(10.0f);
+    const float half = sim.world.h - 0.5f * heap.top;
+    std::size_t water = 0, high = 0;
+    for (const Particle& p : sim.particles) {
+        if (p.element != el::Water) continue;
+        ++water;
+        if (p.position.y < half) ++high;
+    }
+    std::printf("%zu water particles on a heap %.1f high: %zu still on its upper half 10 s later\n", water,
+                heap.top, high);
+    ASSERT_GT(water, 20u);
+    EXPECT_LE(high * 5, water);
 }
 
 // A scene and its mirror image (x -> width - x, velocities mirrored) step

@@ -273,12 +273,22 @@ TEST_F(Step, IntegrateAndLoadEqualsTheStagesInARow) {
         load_bodies(walked, walked_bodies);
 
         std::vector<Particle> built = start;
-        std::vector<Vec2> built_ends;
+        std::vector<SubstepStart> built_ends;
         std::vector<Body> built_bodies;
         reset_random();
         integrate_and_load(built, bonds, params, built_bodies, built_ends);
 
-        ASSERT_EQ(walked_ends, built_ends);
+        ASSERT_EQ(built_ends.size(), walked_ends.size());
+        for (std::size_t k = 0; k < start.size(); ++k) {
+            EXPECT_EQ(built_ends[k].origin, start[k].position) << k;
+            Particle unbordered = walked[k];
+            unbordered.position = built_ends[k].moved;
+            apply_border(unbordered, params.border);
+            EXPECT_EQ(unbordered.position, walked_ends[k]) << k;
+            // Only a grain the previous substep held starts at exactly zero speed.
+            EXPECT_EQ(built_bodies[k].held != 0, start[k].velocity == Vec2{}) << k;
+            built_bodies[k].held = 0;  // the walk's own mark: the stages in a row have none
+        }
         ASSERT_EQ(walked_bodies.size(), built_bodies.size());
         for (std::size_t k = 0; k < start.size(); ++k) {
             EXPECT_EQ(std::memcmp(&walked[k], &built[k], sizeof(Particle)), 0) << element_name(start[k].element);

@@ -15,6 +15,7 @@
 #include "core/create.h"
 #include "core/settings.h"
 #include "elements/element.h"
+#include "physics/blocked_velocity.h"
 
 namespace graincove {
 
@@ -98,7 +99,14 @@ bool absorb_water(Particle& a, Particle& b) {
         if (grain->state == MatterState::Solid && is_granular(grain->element) && is_aqueous(*liquid)) {
             grain->level_a = clamp01(grain->level_a + kWetnessPerContact);
             grain->temperature = (grain->temperature + liquid->temperature) * 0.5f;
-            draw_together(*grain, *liquid, kWettingDrag);
+            // A grain at rest lies held in its heap (physics/blocked_velocity.h:
+            // GrainHold), the heap's weight behind it: dragged towards the
+            // pair's common velocity, water would stop on every resting grain
+            // it touches and stay perched on a heap of sand instead of
+            // running down it. Only a loose grain is carried along.
+            if (grain->velocity.length_squared() > GrainHold::kRestSpeed * GrainHold::kRestSpeed) {
+                draw_together(*grain, *liquid, kWettingDrag);
+            }
             break;
         }
     }

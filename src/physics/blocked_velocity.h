@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "core/particle.h"
+#include "elements/traits.h"
 #include "physics/border.h"
 #include "physics/removal.h"
 
 namespace graincove {
 
 /// The drop of one substep for one particle (a whole record or a body):
-/// built once per walk, applied to each particle with its position at the
-/// substep's start.
+/// built once per walk, applied to each particle with the position its own
+/// motion gave it in the substep (the walls' push counts as a correction).
 struct BlockedDrop {
     float inv_dt;
     Rect world;
@@ -55,6 +56,54 @@ struct BlockedDrop {
     static float drop_axis(float v, float c) {
         if (!(v * c < 0.0f)) return v;
         return std::fabs(v) > std::fabs(c) ? v + c : 0.0f;
+    }
+};
+
+/// Where a particle began a substep: its position when the substep found it,
+/// and where its own motion took it before the walls and contacts moved it.
+struct SubstepStart {
+    Vec2 origin;
+    Vec2 moved;
+};
+
+/// Static friction of grains, taken at the end of each substep. A granular
+/// Solid particle whose net motion over the substep is small beside the
+/// correction its contacts and the walls gave it is held: it goes back to
+/// where the substep found it and stops. Friction on velocities alone lets a
+/// heap flow for ever under gravity's steady pull (every substep the grains
+/// sink, are pushed back out, and a little of the push goes sideways); held
+/// grains keep their slope.
+///
+/// A sliding grain is held when its motion is at most `kSlide` of the
+/// correction: on a slope that is tan(slope) <= kSlide, in a pocket between
+/// two grains a little more. A grain already held stays held up to `kHold`:
+/// inside a heap the pushes that carry the load from grain to grain do not
+/// settle within a substep, and every substep leaves each grain a small
+/// motion of the same order as its correction. Grains moving faster than
+/// `kRestSpeed` after the passes (a bounce, a fall) are never held.
+struct GrainHold {
+    static constexpr float kSlide = 0.15f;
+    static constexpr float kHold = 0.9f;
+    static constexpr float kRestSpeed = 0.8f;  // units per second
+
+    Rect world;
+    bool wrap;
+
+    explicit GrainHold(const BorderOperation& border) : world(border.world), wrap(border.mode == kBorderWrap) {}
+
+    /// `origin`: where the particle stood when the substep began; `moved`:
+    /// where its own motion took it, before the walls and contacts; `held`:
+    /// the previous substep held it.
+    template <class P>
+    void apply(P& p, Vec2 origin, Vec2 moved, bool held) const {
+        if (p.state != MatterState::Solid || !traits(p.element).granular) return;
+        if (!(p.velocity.length_squared() <= kRestSpeed * kRestSpeed)) return;
+        const float correction = wrapped_offset(moved, p.position, world, wrap).length_squared();
+        const float net = wrapped_offset(origin, p.position, world, wrap).length_squared();
+        const float limit = held ? kHold : kSlide;
+        if (!(correction > 0.0f) || !(net <= limit * limit * correction)) return;
+        p.position = origin;
+        p.velocity = {0.0f, 0.0f};
     }
 };
 

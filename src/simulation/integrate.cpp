@@ -41,7 +41,8 @@ void update_levels(Particle& p, bool granular, float dt) {
 
 namespace {
 
-inline void integrate_particle(Particle& p, const StepParams& params, BondTable& bonds) {
+// Returns where the particle's own motion took it, before the border.
+inline Vec2 integrate_particle(Particle& p, const StepParams& params, BondTable& bonds) {
     const float dt = params.substep_dt;
     const bool was_solid = p.state == MatterState::Solid;
     const ElementTraits& t = traits(p.element);
@@ -55,8 +56,9 @@ inline void integrate_particle(Particle& p, const StepParams& params, BondTable&
     }
     if (t.fast) {
         p.position += p.velocity * dt;
+        const Vec2 moved = p.position;
         apply_border(p, params.border);
-        return;
+        return moved;
     }
     update_levels(p, t.granular, dt);
     cool_flames(p, dt);
@@ -64,7 +66,9 @@ inline void integrate_particle(Particle& p, const StepParams& params, BondTable&
     const bool reacted = p.expired == 0 && react_single(p);
     finish_temperature(p, dt, params.ambient_temperature, reacted, was_solid, &bonds);
     move_particle(p, params.gravity_mode, params.radial_centre, dt);
+    const Vec2 moved = p.position;
     apply_border(p, params.border);
+    return moved;
 }
 
 }  // namespace
@@ -85,7 +89,7 @@ void integrate_stage(std::span<Particle> particles, BondTable& bonds, const Step
 }
 
 void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
-                        std::vector<Body>& bodies, std::vector<Vec2>& start, const Workers& workers) {
+                        std::vector<Body>& bodies, std::vector<SubstepStart>& start, const Workers& workers) {
     const std::size_t n = particles.size();
     bodies.resize(n);
     start.resize(n);
@@ -95,18 +99,23 @@ void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const S
             prefetch_ahead(particles, i);
             Particle& p = particles[i];
             draws.rekey(particle_draw_key(params.draw_seed, p.id));
-            integrate_particle(p, params, bonds);
+            const Vec2 origin = p.position;
+            // Exactly zero speed: the grains' hold stopped it (or it never moved).
+            const bool held = p.velocity.x == 0.0f && p.velocity.y == 0.0f;
+            const Vec2 moved = integrate_particle(p, params, bonds);
             bodies[i] = load_body(p);
-            start[i] = p.position;
+            bodies[i].held = held;
+            start[i] = {origin, moved};
         }
     });
 }
 
-ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
-                             const StepParams& params, const Workers& workers) {
+ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles,
+                             std::span<const SubstepStart> start, const StepParams& params, const Workers& workers) {
     const BorderOperation& border = params.border;
     const bool dropping = start.size() == bodies.size() && params.substep_dt > 0.0f;
     const BlockedDrop drop(dropping ? params.substep_dt : 1.0f, border);
+    const GrainHold hold(border);
     // Per lane: counts and flags, which add up the same in any order.
     std::array<ParticleTally, kMaxLanes> lanes{};
     workers.run_blocks(bodies.size(), [&](std::size_t begin, std::size_t end, unsigned lane) {
@@ -115,7 +124,10 @@ ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particl
             prefetch_ahead(particles, i);
             Body& b = bodies[i];
             apply_border(b, border);
-            if (dropping) drop.apply(b, start[i]);
+            if (dropping) {
+                drop.apply(b, start[i].moved);
+                hold.apply(b, start[i].origin, start[i].moved, b.held != 0);
+            }
             t.any_expired |= b.expired != 0;
             t.live_photons += (b.element == el::Photon && b.expired == 0) ? 1 : 0;
             store_body(b, particles[i]);

@@ -12,6 +12,7 @@
 #include "core/particle.h"
 #include "core/workers.h"
 #include "core/rect.h"
+#include "physics/blocked_velocity.h"
 #include "physics/border.h"
 #include "physics/removal.h"
 #include "solver/body.h"
@@ -60,15 +61,16 @@ QualityTriple effective_quality(QualityTriple quality, bool has_rigid_solid, std
 void integrate_stage(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
                      const Workers& workers = Workers::serial());
 /// The substep's opening walk: `integrate_stage`, then each particle's body
-/// into `bodies` and its position into `start` (the passes in a row, in
+/// into `bodies` and where it began into `start` (the passes in a row, in
 /// one walk).
 void integrate_and_load(std::span<Particle> particles, BondTable& bonds, const StepParams& params,
-                        std::vector<Body>& bodies, std::vector<Vec2>& start,
+                        std::vector<Body>& bodies, std::vector<SubstepStart>& start,
                         const Workers& workers = Workers::serial());
-/// The substep's closing walk: the border operation and the blocked-velocity
-/// drop (from `start`) on every body, then `store_body` into `particles`;
+/// The substep's closing walk: the border operation, the blocked-velocity
+/// drop and the grains' hold (from `start`) on every body, then `store_body`
+/// into `particles`;
 /// returns what `border_and_drop_pass` would tally.
-ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const Vec2> start,
+ParticleTally finish_substep(std::span<Body> bodies, std::span<Particle> particles, std::span<const SubstepStart> start,
                              const StepParams& params, const Workers& workers = Workers::serial());
 
 }  // namespace graincove

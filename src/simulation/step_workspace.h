@@ -5,13 +5,14 @@
 
 #include "core/particle.h"
 #include "core/vec2.h"
+#include "physics/blocked_velocity.h"
 #include "solver/body.h"
 
 namespace graincove {
 
 struct StepWorkspace {
     std::vector<Particle> spawn_list;  ///< particles born in the reactions stage
-    std::vector<Vec2> substep_start;   ///< positions after "integrate" of the current substep
+    std::vector<SubstepStart> substep_start;  ///< where each particle began the current substep
     std::vector<Body> bodies;          ///< what the pair passes of the current substep work on
 };
 

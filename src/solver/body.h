@@ -50,6 +50,7 @@ struct alignas(64) Body {
     Element element = 0;
     MatterState state = MatterState::Solid;
     std::uint8_t expired = 0;
+    std::uint8_t held = 0;         ///< the grains' static friction held it in the previous substep
 };
 static_assert(sizeof(Body) == 64, "a body is one cache line");
 

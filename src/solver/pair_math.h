@@ -254,8 +254,15 @@ template <class P>
     return element_is_rigid(a.element) ? 1.42f : 1.28f;
 }
 
+/// Rate of the grains' sliding friction. Grains at rest are held by
+/// `GrainHold` (physics/blocked_velocity.h); this friction only slows grains
+/// that slide. At the full rate of 8 a poured heap stood at 55 degrees,
+/// far steeper than sand's 30 to 35.
+inline constexpr float kGranularFrictionRate = 2.4f;
+
 /// Friction of a Solid contact with a granular member: removes the share
-/// 1 - exp(-8 p) of the relative tangential velocity, by inverse mass.
+/// 1 - exp(-kGranularFrictionRate p) of the relative tangential velocity,
+/// by inverse mass.
 template <class P>
 void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
     if (!is_solid(a) || !is_solid(b)) return;
@@ -265,7 +272,7 @@ void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
     const Vec2 dv = b.velocity - a.velocity;
     const Vec2 t = dv - n * dv.dot(n);
     if (!(t.length_squared() > 0.000001f)) return;
-    const float f = (1.0f - det_exp(-8.0f * p)) / w;
+    const float f = (1.0f - det_exp(-kGranularFrictionRate * p)) / w;
     a.velocity += t * (w_a * f);
     b.velocity -= t * (w_b * f);
 }
