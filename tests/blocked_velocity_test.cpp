@@ -51,6 +51,45 @@ TEST(BlockedVelocity, DropsOnlyWhatTheCorrectionsUndid) {
     }
 }
 
+// A grain whose motion over the substep is small beside the correction that
+// held it goes back to where the substep found it and stops; a grain
+// already held stays held up to a larger share.
+TEST(GrainHold, HoldsGrainsThatTheirContactsKeptInPlace) {
+    reset_process_state();
+    const GrainHold hold(BorderOperation{{0, 0, 100, 100}, kBorderVoid, false});
+    const Vec2 origin{50.0f, 50.0f};
+    const Vec2 fallen{50.0f, 50.01f};  // where the substep's motion took it
+    struct Case {
+        const char* what;
+        Element element;
+        Vec2 end;  // after the contacts
+        Vec2 velocity;
+        bool held_before;
+        bool held;
+    };
+    const Case cases[] = {
+        {"pushed back to where it was", el::Sand, origin, {0.0f, 0.3f}, false, true},
+        {"slid a tenth of its correction", el::Sand, {50.001f, 50.0f}, {0.1f, 0.0f}, false, true},
+        {"slid a third of its correction", el::Sand, {50.0033f, 50.0f}, {0.3f, 0.0f}, false, false},
+        {"slid a third, held before", el::Sand, {50.0033f, 50.0f}, {0.3f, 0.0f}, true, true},
+        {"pushed aside, held before", el::Sand, {50.05f, 50.01f}, {0.3f, 0.0f}, true, false},
+        {"falling freely", el::Sand, fallen, {0.0f, 0.5f}, true, false},
+        {"moving fast", el::Sand, origin, {0.0f, 5.0f}, true, false},
+        {"a liquid", el::Water, origin, {0.0f, 0.3f}, true, false},
+        {"a rigid solid", el::Iron, origin, {0.0f, 0.3f}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Particle p = create_particle(c.element, c.end.x, c.end.y, 22.0f);
+        p.velocity = c.velocity;
+        hold.apply(p, origin, fallen, c.held_before);
+        EXPECT_EQ(p.position == origin && p.velocity == Vec2{}, c.held);
+        if (!c.held) {
+            EXPECT_EQ(p.position, c.end);
+        }
+    }
+}
+
 // The substep's walks do several things at once: integrate also loads the
 // bodies and records the positions it leaves, the last border pass drops
 // blocked velocity on the way (and over bodies also stores them). Each must
