@@ -88,6 +88,20 @@ TEST(GrainHold, HoldsGrainsThatTheirContactsKeptInPlace) {
             EXPECT_EQ(p.position, c.end);
         }
     }
+
+    // A grain added beyond the walls, flung against them and stopped there:
+    // held, it stays inside them.
+    const BorderOperation walls{{0, 0, 100, 100}, kBorderWall, false};
+    const GrainHold walled(walls);
+    const Vec2 outside{50.0f, -0.5f};
+    const Vec2 flung{50.0f, -60.0f};
+    Particle p = create_particle(el::Sand, flung.x, flung.y, 22.0f);
+    p.velocity = {0.0f, -600.0f};
+    apply_border(p, walls);
+    ASSERT_EQ(p.velocity, Vec2{});
+    walled.apply(p, outside, flung, false);
+    EXPECT_EQ(p.position, (Vec2{50.0f, p.radius}));
+    EXPECT_TRUE(walls.world.contains(p.position));
 }
 
 // The substep's walks do several things at once: integrate also loads the

@@ -86,10 +86,10 @@ struct GrainHold {
     static constexpr float kHold = 0.9f;
     static constexpr float kRestSpeed = 0.8f;  // units per second
 
-    Rect world;
+    BorderOperation border;
     bool wrap;
 
-    explicit GrainHold(const BorderOperation& border) : world(border.world), wrap(border.mode == kBorderWrap) {}
+    explicit GrainHold(const BorderOperation& op) : border(op), wrap(op.mode == kBorderWrap) {}
 
     /// `origin`: where the particle stood when the substep began; `moved`:
     /// where its own motion took it, before the walls and contacts; `held`:
@@ -98,12 +98,14 @@ struct GrainHold {
     void apply(P& p, Vec2 origin, Vec2 moved, bool held) const {
         if (p.state != MatterState::Solid || !traits(p.element).granular) return;
         if (!(p.velocity.length_squared() <= kRestSpeed * kRestSpeed)) return;
-        const float correction = wrapped_offset(moved, p.position, world, wrap).length_squared();
-        const float net = wrapped_offset(origin, p.position, world, wrap).length_squared();
+        const float correction = wrapped_offset(moved, p.position, border.world, wrap).length_squared();
+        const float net = wrapped_offset(origin, p.position, border.world, wrap).length_squared();
         const float limit = held ? kHold : kSlide;
         if (!(correction > 0.0f) || !(net <= limit * limit * correction)) return;
         p.position = origin;
         p.velocity = {0.0f, 0.0f};
+        // A record added beyond the walls begins its first substep there.
+        apply_border(p, border);
     }
 };
 
