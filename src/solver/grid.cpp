@@ -15,6 +15,11 @@ namespace graincove {
 
 namespace {
 
+// What a sparse build's counting walk notes for a particle before its slot
+// is known (in the slot entry, which is kNoSlot for a particle outside).
+constexpr std::uint32_t kNoteRigidSolid = 1;
+constexpr std::uint32_t kNoteUnbonded = 2;  // rigid and without bonds: marker B
+
 /// float -> i32 with saturation; NaN gives 0.
 std::int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
@@ -68,8 +73,6 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
     const std::size_t n = std::min<std::size_t>(capacity_hint, std::size_t{1} << 26);
     indices_.reserve(n);
     particle_record_.reserve(n);
-    staged_.reserve(n);
-    staged_masses_.reserve(n);
     masses_.reserve(n);
     records_.reserve(n);
     occupied_.reserve(n);
@@ -144,8 +147,6 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     occupied_.clear();
     if (particle_record_.size() < n) {
         particle_record_.resize(n);
-        staged_.resize(n);
-        staged_masses_.resize(n);
         cells_.resize(n);
         counts_.resize(n);
     }
@@ -154,8 +155,6 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     const std::size_t most_bands = std::min<std::size_t>(n, static_cast<std::size_t>(rows_ / kBandRows) + 1);
     if (bands_.capacity() < most_bands) bands_.reserve(most_bands);
     std::uint32_t* const slot_of_particle = particle_record_.data();
-    SweepRecord* const staged = staged_.data();
-    float* const staged_mass = staged_masses_.data();
     GridCell* const cells = cells_.data();
     std::uint32_t* const counts = counts_.data();
 
@@ -215,9 +214,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             slot_of_particle[i] = slot;
             ++counts[slot];
             ++placed;
-            staged[i] = make_sweep_record(p);
-            if constexpr (kHasBonds) staged_mass[i] = p.mass;
-            if (staged[i].flags & kSweepRigidSolid) {
+            if (sweeps_as_rigid_solid(p)) {
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
                 cell.marker_a = 1;
@@ -239,23 +236,27 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             std::int32_t column, row;
             if (!locate(i, column, row)) continue;
             const P& p = particles[i];
-            slot_of_particle[i] = 0;
             staged_cells[i] = {column, row};
             c0 = std::min(c0, column);
             c1 = std::max(c1, column);
             r0 = std::min(r0, row);
             r1 = std::max(r1, row);
-            staged[i] = make_sweep_record(p);
-            if constexpr (kHasBonds) staged_mass[i] = p.mass;
-            // Marker B needs the bond slots: noted while the particle is at hand.
-            if constexpr (kHasBonds) {
-                staged[i].spare =
-                    find_marker_b && (staged[i].flags & kSweepRigidSolid) && !bond_markers->has_bond(p) ? 1 : 0;
+            // Until the slot is known, the slot entry notes what the cell's
+            // markers need; marker B needs the bond slots, read while the
+            // particle is at hand.
+            std::uint32_t note = 0;
+            if (sweeps_as_rigid_solid(p)) {
+                note = kNoteRigidSolid;
+                if constexpr (kHasBonds) {
+                    if (find_marker_b && !bond_markers->has_bond(p)) note |= kNoteUnbonded;
+                }
             }
+            slot_of_particle[i] = note;
         }
         use_window(c0, c1, r0, r1, n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (slot_of_particle[i] == kNoSlot) continue;
+            const std::uint32_t note = slot_of_particle[i];
+            if (note == kNoSlot) continue;
             const CellCoord c = staged_cells[i];
             std::uint32_t slot = last_slot;
             if (c.column != last_column || c.row != last_row) {
@@ -274,12 +275,11 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             slot_of_particle[i] = slot;
             ++counts[slot];
             ++placed;
-            if (staged[i].flags & kSweepRigidSolid) {
+            if (note & kNoteRigidSolid) {
                 GridCell& cell = cells[slot];
                 ++cell.rigid_solids;
                 cell.marker_a = 1;
-                if (staged[i].spare) cell.marker_b = 1;
-                staged[i].spare = 0;
+                if (note & kNoteUnbonded) cell.marker_b = 1;
             }
         }
     }
@@ -307,8 +307,10 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         const std::uint32_t at = counts[slot]++;
         slot_of_particle[i] = at;
         indices[at] = static_cast<std::uint32_t>(i);
-        records[at] = staged[i];
-        if constexpr (kHasBonds) masses[at] = staged_mass[i];
+        // Made here rather than kept from the count: at a million particles
+        // a per-particle staging copy is tens of megabytes.
+        records[at] = make_sweep_record(particles[i]);
+        if constexpr (kHasBonds) masses[at] = particles[i].mass;
     }
     std::uint32_t begin = 0;
     for (std::uint32_t s = 0; s < occupied_count; ++s) {

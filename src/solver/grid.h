@@ -69,6 +69,12 @@ bool far_reaching(const P& p) {
     return p.state == MatterState::Vapour || p.temperature > kExpansionThreshold;
 }
 
+/// Marker A's particles: a rigid element in state Solid.
+template <class P>
+bool sweeps_as_rigid_solid(const P& p) {
+    return traits(p.element).rigid && p.state == MatterState::Solid;
+}
+
 /// The sweep record of a particle (or its body) as it is now.
 template <class P>
 SweepRecord make_sweep_record(const P& p) {
@@ -76,7 +82,7 @@ SweepRecord make_sweep_record(const P& p) {
     const bool vapour = p.state == MatterState::Vapour;
     std::uint8_t flags = 0;
     if (t.fast || vapour) flags |= kSweepPassesThrough;
-    if (t.rigid && p.state == MatterState::Solid) flags |= kSweepRigidSolid;
+    if (sweeps_as_rigid_solid(p)) flags |= kSweepRigidSolid;
     if (far_reaching(p)) flags |= kSweepFarReaching;
     if (p.expired) flags |= kSweepExpired;
     float scaled;
@@ -268,9 +274,7 @@ private:
     std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
     std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
-    std::vector<SweepRecord> staged_;            ///< per particle, before the scatter
     std::vector<SweepRecord> records_;           ///< parallel to indices_
-    std::vector<float> staged_masses_;           ///< per particle, before the scatter
     std::vector<float> masses_;                  ///< parallel to indices_
     // Scratch of `put_cells_in_reading_order`, per occupied cell.
     std::vector<std::uint64_t> sort_keys_, sort_keys_scratch_;
