@@ -5,15 +5,34 @@
 
 namespace graincove {
 
+namespace {
+
+// About 50 microseconds of waiting at a pause instruction each.
+constexpr unsigned kSpinRounds = 2000;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
 Workers::Workers(unsigned lanes) : lanes_(std::clamp(lanes, 1u, kMaxLanes)) {
+    // With more lanes than cores a spinning thread holds up a working one.
+    spins_ = lanes_ <= std::thread::hardware_concurrency() ? kSpinRounds : 0;
     threads_.reserve(lanes_ - 1);
     for (unsigned lane = 1; lane < lanes_; ++lane) threads_.emplace_back([this, lane] { work(lane); });
 }
 
 Workers::~Workers() {
     {
+        // A new epoch with `stopping_` set: spinning and sleeping workers leave.
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        stopping_.store(true, std::memory_order_relaxed);
+        epoch_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -33,39 +52,53 @@ void Workers::take_items(unsigned lane) const {
 }
 
 void Workers::dispatch(std::size_t count, Invoke invoke, void* fn) const {
+    invoke_ = invoke;
+    fn_ = fn;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    busy_.store(lanes_ - 1, std::memory_order_relaxed);
+    bool sleeping;
     {
+        // Under the lock: a worker about to sleep sees the new job first.
         std::lock_guard lock(mutex_);
-        invoke_ = invoke;
-        fn_ = fn;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        busy_ = lanes_ - 1;
-        ++epoch_;
+        epoch_.fetch_add(1, std::memory_order_release);
+        sleeping = sleepers_ > 0;
     }
-    wake_.notify_all();
+    if (sleeping) wake_.notify_all();
     take_items(0);
     // Every worker leaves the job before the next is published: `busy_`
     // reaches 0 only after the last one stopped claiming items.
+    for (unsigned k = 0; k < spins_; ++k) {
+        if (busy_.load(std::memory_order_acquire) == 0) return;
+        pause();
+    }
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
 }
 
 void Workers::work(unsigned lane) {
     std::uint64_t seen = 0;
     for (;;) {
-        {
+        std::uint64_t now = epoch_.load(std::memory_order_acquire);
+        for (unsigned k = 0; k < spins_ && now == seen; ++k) {
+            pause();
+            now = epoch_.load(std::memory_order_acquire);
+        }
+        if (now == seen) {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || epoch_ != seen; });
-            if (stopping_) return;
-            seen = epoch_;
+            ++sleepers_;
+            wake_.wait(lock, [&] { return (now = epoch_.load(std::memory_order_acquire)) != seen; });
+            --sleepers_;
         }
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        seen = now;
         take_items(lane);
-        bool last;
-        {
-            std::lock_guard lock(mutex_);
-            last = --busy_ == 0;
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // Through the lock: the caller either sees `busy_` at 0 before
+            // it waits, or is waiting when notified.
+            { std::lock_guard lock(mutex_); }
+            done_.notify_one();
         }
-        if (last) done_.notify_one();
     }
 }
 

@@ -83,17 +83,23 @@ private:
     unsigned lanes_ = 1;
     std::vector<std::thread> threads_;
 
-    // The job in hand, published under `mutex_`.
+    // The job in hand: its fields are written before `epoch_` moves on and
+    // read after it has. Between jobs a worker, and the caller waiting for
+    // a job's end, spin a little before they sleep: a step runs hundreds of
+    // short jobs, and waking a sleeping thread costs about as much as a
+    // small one.
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     mutable std::condition_variable done_;
-    mutable std::uint64_t epoch_ = 0;      ///< counts jobs; a worker runs each once
-    mutable unsigned busy_ = 0;            ///< workers still in the current job
+    mutable std::atomic<std::uint64_t> epoch_{0};  ///< counts jobs; a worker runs each once
+    mutable std::atomic<unsigned> busy_{0};        ///< workers still in the current job
+    mutable unsigned sleepers_ = 0;                ///< workers waiting on `wake_`, under `mutex_`
+    unsigned spins_ = 0;                           ///< spin rounds before sleeping (0: lanes outnumber the cores)
     mutable Invoke invoke_ = nullptr;
     mutable void* fn_ = nullptr;
     mutable std::size_t count_ = 0;
     mutable std::atomic<std::size_t> next_{0};
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};  ///< set with a last epoch, by the destructor
 };
 
 /// The hardware threads of the machine, at least 1.
