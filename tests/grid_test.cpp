@@ -35,6 +35,10 @@ PairCounts sweep_visits(std::vector<Particle>& ps, SpatialGrid& grid, const Pair
     return visits;
 }
 
+std::pair<std::size_t, std::size_t> run_offset_and_size(const SpatialGrid& grid, const GridCell& cell) {
+    return {grid.run_offset(cell), cell.indices.size()};
+}
+
 int total(const PairCounts& visits) {
     int sum = 0;
     for (const auto& [pair, count] : visits) sum += count;
@@ -410,6 +414,72 @@ TEST_F(GridTest, BuildFromBodiesEqualsBuildFromParticles) {
             }
             EXPECT_EQ(g1.presence().has_carbon, g2.presence().has_carbon);
             EXPECT_TRUE(g1.presence().has_carbon);
+        }
+    }
+}
+
+// A build whose walks run on a pool of workers lays out the grid a build
+// on the calling thread alone does: the same cells in the same order, each
+// run in array order, the same records, masses, markers and presence, on
+// dense grids, on sparse ones looked up through the box table or the hash
+// map, with and without wrap, with particles outside a walled grid. Enough
+// particles that the walks are cut into a piece per lane.
+TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
+    struct Layout {
+        Rect world;
+        Vec2 centre;
+        float spread;  // half-width of the square the particles fill
+        bool some_outside;
+    };
+    const Layout layouts[] = {
+        {{0, 0, 640, 480}, {320, 240}, 340, true},            // dense
+        {{0, 0, 32000, 32000}, {3000, 3000}, 300, false},     // sparse, box table
+        {{0, 0, 61440, 34464}, {30720, 17232}, 40000, true},  // sparse, hash map
+    };
+    const Workers pool(3);
+    std::uint32_t seed = 777;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const Element kinds[] = {el::Sand, el::Iron, el::Water, el::Carbon, el::Stone};
+    for (const Layout& layout : layouts) {
+        for (const bool wrap : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "world " << layout.world.w << " wrap " << wrap);
+            std::vector<Particle> ps;
+            for (int i = 0; i < 13000; ++i) {
+                const float x = layout.centre.x + (2.0f * uniform() - 1.0f) * layout.spread;
+                const float y = layout.centre.y + (2.0f * uniform() - 1.0f) * layout.spread;
+                ps.push_back(at_rest(kinds[i % 5], x, y));
+                if (i % 7 == 0 && ps.back().element == el::Iron) bonds.writable(ps.back())[0] = {99, 9.6f};
+            }
+            SpatialGrid one;
+            SpatialGrid many;
+            one.build(ps, layout.world, wrap, &bonds);
+            many.build(ps, layout.world, wrap, &bonds, pool);
+            ASSERT_EQ(one.sparse(), layout.world.w > 1000);
+            ASSERT_EQ(one.occupied(), many.occupied());
+            ASSERT_TRUE(std::ranges::equal(one.sorted_indices(), many.sorted_indices()));
+            ASSERT_TRUE(std::ranges::equal(one.record_masses(), many.record_masses()));
+            for (std::size_t k = 0; k < ps.size(); ++k) ASSERT_EQ(one.record_of(k), many.record_of(k)) << k;
+            for (std::size_t r = 0; r < one.sweep_records().size(); ++r) {
+                ASSERT_EQ(std::memcmp(&one.sweep_records()[r], &many.sweep_records()[r], sizeof(SweepRecord)), 0) << r;
+            }
+            bool some_marker_b = false;
+            for (std::size_t c = 0; c < one.occupied().size(); ++c) {
+                const GridCell& a = one.occupied_cells()[c];
+                const GridCell& b = many.occupied_cells()[c];
+                ASSERT_EQ(run_offset_and_size(one, a), run_offset_and_size(many, b)) << c;
+                EXPECT_EQ(a.rigid_solids, b.rigid_solids);
+                EXPECT_EQ(a.marker_a, b.marker_a);
+                EXPECT_EQ(a.marker_b, b.marker_b);
+                some_marker_b |= b.marker_b != 0;
+            }
+            EXPECT_TRUE(some_marker_b);
+            EXPECT_EQ(one.presence().has_carbon, many.presence().has_carbon);
+            EXPECT_TRUE(many.presence().has_carbon);
+            // Outside a walled grid some are left out; wrapped, none.
+            EXPECT_EQ(many.sorted_indices().size() < ps.size(), !wrap && layout.some_outside);
         }
     }
 }

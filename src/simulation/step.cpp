@@ -224,7 +224,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
                              const Workers& workers) {
     std::vector<Body>& bodies = sim.step.bodies;
     const bool wrap = params.pair.wrap;
-    sim.grid.build(bodies, sim.world, wrap);
+    sim.grid.build(bodies, sim.world, wrap, workers);
     const float worst = contact_pass(bodies, sim.particles, sim.bonds, sim.grid,
                                      directed(params.pair, sweeps.take(kStagePressure)), workers);
     const std::size_t n = bodies.size();
@@ -233,7 +233,7 @@ ParticleTally pressure_stage(Simulation& sim, const StepParams& params, bool end
         extra = n >= 4000 ? 1 : std::min(static_cast<int>(std::ceil(worst / kHardOverlap)), 5);
     }
     for (int k = 0; k < extra; ++k) {
-        sim.grid.build(bodies, sim.world, wrap);
+        sim.grid.build(bodies, sim.world, wrap, workers);
         contact_pass(bodies, sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePressure)),
                      workers);
     }
@@ -269,7 +269,7 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
         removed += cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, true);
     }
     if (params.density_swap) {
-        density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre);
+        density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre, workers);
     }
     const bool void_border = params.border.mode == kBorderVoid;
     const CompactionScan scan = pressure_effects_and_scan(sim.particles, params.dt, params.pressure_temp,

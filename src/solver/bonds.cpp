@@ -271,13 +271,13 @@ void bond_sweep(std::span<P> records, std::span<Particle> particles, BondTable& 
 
 void structure_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
                     const Workers& workers) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, nullptr, workers);
     structure_sweep(particles, grid, ctx, stiffness, workers);
 }
 
 void structure_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
                     const Workers& workers) {
-    grid.build(bodies, ctx.world, ctx.wrap);
+    grid.build(bodies, ctx.world, ctx.wrap, workers);
     structure_sweep(bodies, grid, ctx, stiffness, workers);
 }
 

@@ -132,7 +132,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
 }  // namespace
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
-                       std::uint32_t gravity_mode, Vec2 radial_centre) {
+                       std::uint32_t gravity_mode, Vec2 radial_centre, const Workers& workers) {
     // With every fluid-like mass alike nothing sinks and the neighbours are
     // not needed; the build is still counted, as its number seeds every
     // later sampler.
@@ -141,7 +141,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         grid.skip_build();
         return;
     }
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, nullptr, workers);
     // Nothing is lighter than the lightest by a margin: those need no probe.
     const float sinks_above = masses.lightest + kSoftMargin;
     const std::uint64_t generation = grid.generation();

@@ -20,6 +20,19 @@ namespace {
 constexpr std::uint32_t kNoteRigidSolid = 1;
 constexpr std::uint32_t kNoteUnbonded = 2;  // rigid and without bonds: marker B
 
+// Below this many particles a piece of a build costs more to hand to a
+// worker than to walk.
+constexpr std::size_t kSmallestPiece = 4096;
+
+// What a piece of the cell walk found: presence bits and the box of cells.
+struct PieceSummary {
+    std::uint8_t presence = 0;
+    std::int32_t c0 = std::numeric_limits<std::int32_t>::max();
+    std::int32_t c1 = std::numeric_limits<std::int32_t>::min();
+    std::int32_t r0 = std::numeric_limits<std::int32_t>::max();
+    std::int32_t r1 = std::numeric_limits<std::int32_t>::min();
+};
+
 /// float -> i32 with saturation; NaN gives 0.
 std::int32_t saturate_i32(float v) {
     if (std::isnan(v)) return 0;
@@ -81,22 +94,22 @@ SpatialGrid::SpatialGrid(std::size_t capacity_hint) {
 }
 
 void SpatialGrid::build(std::span<const Particle> particles, const Rect& world, bool wrap,
-                        const BondTable* bond_markers) {
-    build_with(particles, world, wrap, bond_markers);
+                        const BondTable* bond_markers, const Workers& workers) {
+    build_with(particles, world, wrap, bond_markers, workers);
 }
 
-void SpatialGrid::build(std::span<const Body> bodies, const Rect& world, bool wrap) {
-    build_with(bodies, world, wrap, nullptr);
+void SpatialGrid::build(std::span<const Body> bodies, const Rect& world, bool wrap, const Workers& workers) {
+    build_with(bodies, world, wrap, nullptr, workers);
 }
 
 template <class P>
 void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bool wrap,
-                             const BondTable* bond_markers) {
+                             const BondTable* bond_markers, const Workers& workers) {
     const std::size_t n = particles.size();
     // Marker B needs the bond slots, which only whole particles name; the
     // masses are kept for builds of whole particles only, too.
     constexpr bool kHasBonds = std::is_same_v<P, Particle>;
-    const bool find_marker_b = kHasBonds && bond_markers != nullptr;
+    [[maybe_unused]] const bool find_marker_b = kHasBonds && bond_markers != nullptr;
 
     // 1. Generation and count; presence is recomputed below.
     ++generation_;
@@ -158,92 +171,34 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     GridCell* const cells = cells_.data();
     std::uint32_t* const counts = counts_.data();
 
-    // 5. Count particles per cell, in array order. Consecutive particles
-    // usually share a cell, so the last lookup is remembered.
-    std::uint8_t presence = 0;
-    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
-    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
-    std::uint32_t last_slot = kNoSlot;
-    std::uint32_t occupied_count = 0;
-    std::uint32_t placed = 0;
-    const std::size_t stride = static_cast<std::size_t>(columns_);
-
-    // Particle i's cell, wrapped; false (and no slot) for a particle outside
-    // a walled grid.
-    auto locate = [&](std::size_t i, std::int32_t& column, std::int32_t& row) {
-        prefetch_ahead(particles, i);
-        const P& p = particles[i];
-        presence |= traits(p.element).presence;
-        column = cell_index(p.position.x);
-        row = cell_index(p.position.y);
-        if (wrap_) {
-            column = wrap_index(column, columns_);
-            row = wrap_index(row, rows_);
-        } else if (!in_grid(column, row)) {
-            slot_of_particle[i] = kNoSlot;
-            return false;
-        }
-        return true;
-    };
-
-    auto open_cell = [&](std::uint32_t slot, std::int32_t column, std::int32_t row) {
-        if (slot == occupied_count) {
-            occupied_.push_back({column, row});
-            cells[slot] = GridCell{};
-            counts[slot] = 0;
-            ++occupied_count;
-        }
-    };
-
-    if (!sparse_) {
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int32_t column, row;
-            if (!locate(i, column, row)) continue;
+    // 5. Each particle's cell, on the workers: the walk reads the particle
+    // (and for marker B its bond slots) and writes only its own entries.
+    // Until the slot is known, a particle's slot entry notes what its cell's
+    // markers need (kNoSlot: outside a walled grid).
+    if (staged_cells_.size() < n) staged_cells_.resize(n);
+    CellCoord* const staged_cells = staged_cells_.data();
+    const std::size_t pieces = std::min<std::size_t>(workers.lanes(), n / kSmallestPiece + 1);
+    std::array<PieceSummary, kMaxLanes> summaries;
+    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+        PieceSummary sum;
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetch_ahead(particles, i);
             const P& p = particles[i];
-            std::uint32_t slot = last_slot;
-            if (column != last_column || row != last_row) {
-                std::uint32_t& entry =
-                    dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride];
-                if (entry == kNoSlot) entry = occupied_count;
-                slot = entry;
-                open_cell(slot, column, row);
-                last_column = column;
-                last_row = row;
-                last_slot = slot;
+            sum.presence |= traits(p.element).presence;
+            std::int32_t column = cell_index(p.position.x);
+            std::int32_t row = cell_index(p.position.y);
+            if (wrap_) {
+                column = wrap_index(column, columns_);
+                row = wrap_index(row, rows_);
+            } else if (!in_grid(column, row)) {
+                slot_of_particle[i] = kNoSlot;
+                continue;
             }
-            slot_of_particle[i] = slot;
-            ++counts[slot];
-            ++placed;
-            if (sweeps_as_rigid_solid(p)) {
-                GridCell& cell = cells[slot];
-                ++cell.rigid_solids;
-                cell.marker_a = 1;
-                // The bond slots lie in the bond table: read them only while
-                // the cell still lacks marker B.
-                if constexpr (kHasBonds) {
-                    if (find_marker_b && !cell.marker_b && !bond_markers->has_bond(p)) cell.marker_b = 1;
-                }
-            }
-        }
-    } else {
-        // Cells first, so that the lookup table can cover just the box the
-        // particles occupy.
-        if (staged_cells_.size() < n) staged_cells_.resize(n);
-        CellCoord* const staged_cells = staged_cells_.data();
-        std::int32_t c0 = std::numeric_limits<std::int32_t>::max(), c1 = std::numeric_limits<std::int32_t>::min();
-        std::int32_t r0 = c0, r1 = c1;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int32_t column, row;
-            if (!locate(i, column, row)) continue;
-            const P& p = particles[i];
             staged_cells[i] = {column, row};
-            c0 = std::min(c0, column);
-            c1 = std::max(c1, column);
-            r0 = std::min(r0, row);
-            r1 = std::max(r1, row);
-            // Until the slot is known, the slot entry notes what the cell's
-            // markers need; marker B needs the bond slots, read while the
-            // particle is at hand.
+            sum.c0 = std::min(sum.c0, column);
+            sum.c1 = std::max(sum.c1, column);
+            sum.r0 = std::min(sum.r0, row);
+            sum.r1 = std::max(sum.r1, row);
             std::uint32_t note = 0;
             if (sweeps_as_rigid_solid(p)) {
                 note = kNoteRigidSolid;
@@ -253,46 +208,73 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             }
             slot_of_particle[i] = note;
         }
-        use_window(c0, c1, r0, r1, n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t note = slot_of_particle[i];
-            if (note == kNoSlot) continue;
-            const CellCoord c = staged_cells[i];
-            std::uint32_t slot = last_slot;
-            if (c.column != last_column || c.row != last_row) {
-                if (window_) {
-                    std::uint32_t& entry = window_slot_[window_entry(c.column, c.row)];
-                    if (entry == kNoSlot) entry = occupied_count;
-                    slot = entry;
-                } else {
-                    slot = sparse_slot_or_insert(c.column, c.row, occupied_count);
-                }
-                open_cell(slot, c.column, c.row);
-                last_column = c.column;
-                last_row = c.row;
-                last_slot = slot;
+        summaries[piece] = sum;
+    });
+    PieceSummary all;
+    for (const PieceSummary& sum : std::span(summaries).first(pieces)) {
+        all.presence |= sum.presence;
+        all.c0 = std::min(all.c0, sum.c0);
+        all.c1 = std::max(all.c1, sum.c1);
+        all.r0 = std::min(all.r0, sum.r0);
+        all.r1 = std::max(all.r1, sum.r1);
+    }
+    // A sparse lookup covers just the box the particles occupy.
+    if (sparse_) use_window(all.c0, all.c1, all.r0, all.r1, n);
+
+    // 6. Slots in order of first appearance, counts and markers, in array
+    // order. Consecutive particles usually share a cell, so the last lookup
+    // is remembered.
+    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
+    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
+    std::uint32_t last_slot = kNoSlot;
+    std::uint32_t occupied_count = 0;
+    std::uint32_t placed = 0;
+    const std::size_t stride = static_cast<std::size_t>(columns_);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t note = slot_of_particle[i];
+        if (note == kNoSlot) continue;
+        const CellCoord c = staged_cells[i];
+        std::uint32_t slot = last_slot;
+        if (c.column != last_column || c.row != last_row) {
+            if (!sparse_) {
+                std::uint32_t& entry =
+                    dense_slot_[static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * stride];
+                if (entry == kNoSlot) entry = occupied_count;
+                slot = entry;
+            } else if (window_) {
+                std::uint32_t& entry = window_slot_[window_entry(c.column, c.row)];
+                if (entry == kNoSlot) entry = occupied_count;
+                slot = entry;
+            } else {
+                slot = sparse_slot_or_insert(c.column, c.row, occupied_count);
             }
-            slot_of_particle[i] = slot;
-            ++counts[slot];
-            ++placed;
-            if (note & kNoteRigidSolid) {
-                GridCell& cell = cells[slot];
-                ++cell.rigid_solids;
-                cell.marker_a = 1;
-                if (note & kNoteUnbonded) cell.marker_b = 1;
+            if (slot == occupied_count) {
+                occupied_.push_back(c);
+                cells[slot] = GridCell{};
+                counts[slot] = 0;
+                ++occupied_count;
             }
+            last_column = c.column;
+            last_row = c.row;
+            last_slot = slot;
+        }
+        slot_of_particle[i] = slot;
+        ++counts[slot];
+        ++placed;
+        if (note & kNoteRigidSolid) {
+            GridCell& cell = cells[slot];
+            ++cell.rigid_solids;
+            cell.marker_a = 1;
+            if (note & kNoteUnbonded) cell.marker_b = 1;
         }
     }
 
     put_cells_in_reading_order(occupied_count);
 
-    // Runs back to back in occupied order; counts become the fill cursor.
-    std::uint32_t offset = 0;
-    for (std::uint32_t s = 0; s < occupied_count; ++s) {
-        const std::uint32_t length = counts[s];
-        counts[s] = offset;
-        offset += length;
-    }
+    // 7. Runs back to back in occupied order, each in array order. Every
+    // piece of the array gets its own cursor in each cell, after those of
+    // the pieces before it, so the pieces scatter at once and the runs come
+    // out as one walk in array order would lay them.
     indices_.resize(placed);
     records_.resize(placed);
     // Only the density swap reads masses, from a build of whole particles.
@@ -301,17 +283,43 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     std::uint32_t* const indices = indices_.data();
     SweepRecord* const records = records_.data();
     const std::uint32_t* const new_slot = new_slot_.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (slot_of_particle[i] == kNoSlot) continue;
-        const std::uint32_t slot = new_slot[slot_of_particle[i]];
-        const std::uint32_t at = counts[slot]++;
-        slot_of_particle[i] = at;
-        indices[at] = static_cast<std::uint32_t>(i);
-        // Made here rather than kept from the count: at a million particles
-        // a per-particle staging copy is tens of megabytes.
-        records[at] = make_sweep_record(particles[i]);
-        if constexpr (kHasBonds) masses[at] = particles[i].mass;
+    const std::size_t cursors_per_piece = occupied_count;
+    if (piece_cursors_.size() < pieces * cursors_per_piece) piece_cursors_.resize(pieces * cursors_per_piece);
+    std::uint32_t* const cursors = piece_cursors_.data();
+    if (pieces == 1) {
+        std::copy_n(counts, occupied_count, cursors);
+    } else {
+        workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+            std::uint32_t* const mine = cursors + piece * cursors_per_piece;
+            std::fill_n(mine, cursors_per_piece, 0u);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (slot_of_particle[i] != kNoSlot) ++mine[new_slot[slot_of_particle[i]]];
+            }
+        });
     }
+    std::uint32_t offset = 0;
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            std::uint32_t& cursor = cursors[piece * cursors_per_piece + s];
+            const std::uint32_t length = cursor;
+            cursor = offset;
+            offset += length;
+        }
+        counts[s] = offset;  // the end of the cell's run
+    }
+    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+        std::uint32_t* const mine = cursors + piece * cursors_per_piece;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (slot_of_particle[i] == kNoSlot) continue;
+            const std::uint32_t at = mine[new_slot[slot_of_particle[i]]]++;
+            slot_of_particle[i] = at;
+            indices[at] = static_cast<std::uint32_t>(i);
+            // Made here rather than kept from the count: at a million
+            // particles a per-particle staging copy is tens of megabytes.
+            records[at] = make_sweep_record(particles[i]);
+            if constexpr (kHasBonds) masses[at] = particles[i].mass;
+        }
+    });
     std::uint32_t begin = 0;
     for (std::uint32_t s = 0; s < occupied_count; ++s) {
         const std::uint32_t end = counts[s];
@@ -321,11 +329,11 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
 
     find_bands();
 
-    presence_.has_soil = presence & kPresenceSoil;
-    presence_.has_carbon = presence & kPresenceCarbon;
-    presence_.has_salt_water = presence & kPresenceSaltWater;
-    presence_.has_organic_matter = presence & kPresenceOrganicMatter;
-    presence_.has_bacteria = presence & kPresenceBacteria;
+    presence_.has_soil = all.presence & kPresenceSoil;
+    presence_.has_carbon = all.presence & kPresenceCarbon;
+    presence_.has_salt_water = all.presence & kPresenceSaltWater;
+    presence_.has_organic_matter = all.presence & kPresenceOrganicMatter;
+    presence_.has_bacteria = all.presence & kPresenceBacteria;
 }
 
 void SpatialGrid::put_cells_in_reading_order(std::uint32_t count) {

@@ -20,6 +20,7 @@
 #include "core/bond_table.h"
 #include "core/particle.h"
 #include "core/rect.h"
+#include "core/workers.h"
 #include "elements/element.h"
 #include "elements/traits.h"
 #include "solver/body.h"
@@ -140,14 +141,17 @@ public:
     /// with `wrap`, cell coordinates are reduced modulo columns and rows.
     /// Marker B stays 0 in every cell unless the build is given the bond
     /// slots (`bond_markers`): only the bonding pass asks for it.
+    /// The walks over the particles run on `workers`; the result is the
+    /// same for any pool.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
-               const BondTable* bond_markers = nullptr);
+               const BondTable* bond_markers = nullptr, const Workers& workers = Workers::serial());
     /// Counts a build that is not made (the grid keeps its cells): the
     /// generation goes on as if it had been, for the samplers it seeds.
     void skip_build() { ++generation_; }
     /// The same from the bodies of a substep (index for index the
     /// particles'); bodies hold no bonds, so marker B stays 0.
-    void build(std::span<const Body> bodies, const Rect& world, bool wrap);
+    void build(std::span<const Body> bodies, const Rect& world, bool wrap,
+               const Workers& workers = Workers::serial());
 
     /// Indices of a cell; empty for a cell outside the grid or not present.
     std::span<const std::uint32_t> cell(std::int32_t column, std::int32_t row) const;
@@ -214,7 +218,8 @@ public:
 
 private:
     template <class P>
-    void build_with(std::span<const P> particles, const Rect& world, bool wrap, const BondTable* bond_markers);
+    void build_with(std::span<const P> particles, const Rect& world, bool wrap, const BondTable* bond_markers,
+                    const Workers& workers);
 
     struct MapEntry {
         std::uint64_t key = 0;
@@ -265,7 +270,7 @@ private:
     std::int64_t window_width_ = 0;
     std::int64_t window_height_ = 0;
     std::vector<std::uint32_t> window_slot_;
-    std::vector<CellCoord> staged_cells_;        ///< sparse builds: per particle, its cell
+    std::vector<CellCoord> staged_cells_;        ///< per particle, its cell
 
     std::vector<CellCoord> occupied_;
     std::vector<GridBand> bands_;                ///< even bands, then odd
@@ -276,6 +281,7 @@ private:
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
     std::vector<SweepRecord> records_;           ///< parallel to indices_
     std::vector<float> masses_;                  ///< parallel to indices_
+    std::vector<std::uint32_t> piece_cursors_;   ///< per piece of a build, per slot: fill cursor
     // Scratch of `put_cells_in_reading_order`, per occupied cell.
     std::vector<std::uint64_t> sort_keys_, sort_keys_scratch_;
     std::vector<std::uint32_t> sort_slots_, sort_slots_scratch_, new_slot_, sort_counts_scratch_;

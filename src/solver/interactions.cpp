@@ -406,9 +406,9 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
         // Iterations alternate their direction, starting with the one asked for.
         pass_ctx.direction = it % 2 == 0 ? ctx.direction : opposite(ctx.direction);
         if constexpr (std::is_same_v<P, Body>) {
-            grid.build(std::span<const Body>(bodies), ctx.world, ctx.wrap);
+            grid.build(std::span<const Body>(bodies), ctx.world, ctx.wrap, workers);
         } else {
-            grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap);
+            grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap, nullptr, workers);
         }
         pass_ctx.draw_seed = grid.generation();
         sweep_pairs_of<InteractionReach>(bodies, grid, pass_ctx, workers, [&](std::uint32_t i, std::uint32_t j) {

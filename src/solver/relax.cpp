@@ -83,13 +83,13 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
 
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
                 const Workers& workers) {
-    grid.build(particles, ctx.world, ctx.wrap);
+    grid.build(particles, ctx.world, ctx.wrap, nullptr, workers);
     relax_sweep(particles, grid, ctx, stiffness, workers);
 }
 
 void relax_pass(std::span<Body> bodies, SpatialGrid& grid, const PairContext& ctx, float stiffness,
                 const Workers& workers) {
-    grid.build(bodies, ctx.world, ctx.wrap);
+    grid.build(bodies, ctx.world, ctx.wrap, workers);
     relax_sweep(bodies, grid, ctx, stiffness, workers);
 }
 
