@@ -7,6 +7,7 @@
 #include "core/create.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "core/workers.h"
 #include "elements/element.h"
 #include "elements/traits.h"
 #include "physics/gravity.h"
@@ -205,6 +206,7 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
         std::uint32_t mode;
         bool wrap;
     } cases[] = {{kGravityNegative, false}, {kGravityPositive, true}, {kGravityRadial, false}, {kGravityRadial, true}};
+    const Workers pool(3);
     for (const Case& c : cases) {
         for (std::uint32_t seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wrap " << c.wrap << " seed " << seed);
@@ -218,15 +220,24 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
                 particles.push_back(make(kinds[kind(rng)], {x(rng), y(rng)}, t(rng)));
                 if (i % 7 == 0) particles.back().particle_gravity_accel = {x(rng) - 160.0f, y(rng) - 120.0f};
             }
+            // The probes also run on a pool of three, ahead of the swaps.
             std::vector<Particle> plain = particles;
+            std::vector<Particle> pooled = particles;
+            SpatialGrid pool_grid;
+            pool_grid.set_generation(grid.generation());  // the same draws
+            DensitySwapScratch scratch;
             for (int pass = 0; pass < 3; ++pass) {
                 density_swap_pass(particles, grid, params.pair, params.gravity_mode, params.radial_centre);
+                density_swap_pass(pooled, pool_grid, params.pair, params.gravity_mode, params.radial_centre, scratch,
+                                  pool);
                 plain_density_swap(plain, grid.generation(), params);
             }
             int swapped = 0;
             for (std::size_t i = 0; i < particles.size(); ++i) {
                 ASSERT_EQ(particles[i].position, plain[i].position) << "particle " << i;
                 ASSERT_EQ(particles[i].velocity, plain[i].velocity) << "particle " << i;
+                ASSERT_EQ(pooled[i].position, plain[i].position) << "particle " << i << " on the pool";
+                ASSERT_EQ(pooled[i].velocity, plain[i].velocity) << "particle " << i << " on the pool";
                 swapped += particles[i].velocity.x != static_cast<float>(i) + 1.0f ? 1 : 0;
             }
             EXPECT_GT(swapped, 10);  // the scenes do exercise swaps

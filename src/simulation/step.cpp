@@ -269,7 +269,8 @@ void post_stage(Simulation& sim, const StepParams& params, ParticleTally tally, 
         removed += cap_photons(sim.particles, &sim.bonds, kMaxPhotons, tally.live_photons, true);
     }
     if (params.density_swap) {
-        density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre, workers);
+        density_swap_pass(sim.particles, sim.grid, params.pair, params.gravity_mode, params.radial_centre,
+                          sim.step.density_swap, workers);
     }
     const bool void_border = params.border.mode == kBorderVoid;
     const CompactionScan scan = pressure_effects_and_scan(sim.particles, params.dt, params.pressure_temp,

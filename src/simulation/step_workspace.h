@@ -7,6 +7,7 @@
 #include "core/vec2.h"
 #include "physics/blocked_velocity.h"
 #include "solver/body.h"
+#include "solver/density_swap.h"
 
 namespace graincove {
 
@@ -14,6 +15,7 @@ struct StepWorkspace {
     std::vector<Particle> spawn_list;  ///< particles born in the reactions stage
     std::vector<SubstepStart> substep_start;  ///< where each particle began the current substep
     std::vector<Body> bodies;          ///< what the pair passes of the current substep work on
+    DensitySwapScratch density_swap;
 };
 
 }  // namespace graincove

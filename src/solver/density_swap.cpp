@@ -2,6 +2,7 @@
 // one just ahead of it along its local gravity, so liquids and powders layer
 // by density without waiting for the contact solver to push them through.
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -84,55 +85,111 @@ bool fluid_like(const SweepRecord& r) {
     return r.state != MatterState::Vapour && !(r.flags & kSweepRigidSolid);
 }
 
+// The cells a probe looks in: those the square of half-side `reach`
+// around it touches (before any wrap).
+struct ProbeWindow {
+    std::int32_t c0, c1, r0, r1;
+};
+
+ProbeWindow probe_window(Vec2 probe, float radius_a) {
+    const float reach = radius_a + kMaxBaseRadius;
+    return {static_cast<std::int32_t>(std::floor((probe.x - reach) / kCellSize)),
+            static_cast<std::int32_t>(std::floor((probe.x + reach) / kCellSize)),
+            static_cast<std::int32_t>(std::floor((probe.y - reach) / kCellSize)),
+            static_cast<std::int32_t>(std::floor((probe.y + reach) / kCellSize))};
+}
+
+// Calls `fn(column, row)` for each cell of the window, wrapped when the grid wraps.
+template <class Fn>
+void for_each_window_cell(const SpatialGrid& grid, const ProbeWindow& w, Fn&& fn) {
+    for (std::int32_t r = w.r0; r <= w.r1; ++r) {
+        for (std::int32_t c = w.c0; c <= w.c1; ++c) {
+            if (grid.wraps()) {
+                fn(wrap_index(c, grid.columns()), wrap_index(r, grid.rows()));
+            } else {
+                fn(c, r);
+            }
+        }
+    }
+}
+
 // Nearest fluid-like particle other than `a` whose centre lies within the
 // two radii of `probe`: its place in the grid's runs, or kNoSlot. Reads only
 // the grid's sweep records, which the pass keeps in step with its swaps.
 std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> records, std::size_t a, float radius_a,
                         Vec2 probe, const PairContext& ctx) {
-    const float reach = radius_a + kMaxBaseRadius;
-    const auto c0 = static_cast<std::int32_t>(std::floor((probe.x - reach) / kCellSize));
-    const auto c1 = static_cast<std::int32_t>(std::floor((probe.x + reach) / kCellSize));
-    const auto r0 = static_cast<std::int32_t>(std::floor((probe.y - reach) / kCellSize));
-    const auto r1 = static_cast<std::int32_t>(std::floor((probe.y + reach) / kCellSize));
     const std::uint32_t* const sorted = grid.sorted_indices().data();
     std::uint32_t best = SpatialGrid::kNoSlot;
     float best_d2 = std::numeric_limits<float>::infinity();
-    for (std::int32_t r = r0; r <= r1; ++r) {
-        for (std::int32_t c = c0; c <= c1; ++c) {
-            const std::int32_t col = grid.wraps() ? wrap_index(c, grid.columns()) : c;
-            const std::int32_t row = grid.wraps() ? wrap_index(r, grid.rows()) : r;
-            const GridCell* cell = grid.find_cell(col, row);
-            if (cell == nullptr) continue;
-            const std::size_t at = grid.run_offset(*cell);
-            const std::size_t n = cell->indices.size();
-            std::size_t first = 0;
-            std::size_t count = n;
-            if (n > kProbeWindow) {
-                first = static_cast<std::size_t>(splitmix64_mix(grid.generation() ^ (a * kGolden64)) % n);
-                count = kProbeWindow;
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                std::size_t place = first + k;
-                if (place >= n) place -= n;
-                const SweepRecord& rb = records[at + place];
-                const std::uint32_t b = sorted[at + place];
-                if (b == a || !fluid_like(rb)) continue;
-                const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
-                const float limit = radius_a + rb.radius;
-                if (d2 <= limit * limit && d2 < best_d2) {
-                    best_d2 = d2;
-                    best = static_cast<std::uint32_t>(at + place);
-                }
+    for_each_window_cell(grid, probe_window(probe, radius_a), [&](std::int32_t column, std::int32_t row) {
+        const GridCell* cell = grid.find_cell(column, row);
+        if (cell == nullptr) return;
+        const std::size_t at = grid.run_offset(*cell);
+        const std::size_t n = cell->indices.size();
+        std::size_t first = 0;
+        std::size_t count = n;
+        if (n > kProbeWindow) {
+            first = static_cast<std::size_t>(splitmix64_mix(grid.generation() ^ (a * kGolden64)) % n);
+            count = kProbeWindow;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t place = first + k;
+            if (place >= n) place -= n;
+            const SweepRecord& rb = records[at + place];
+            const std::uint32_t b = sorted[at + place];
+            if (b == a || !fluid_like(rb)) continue;
+            const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
+            const float limit = radius_a + rb.radius;
+            if (d2 <= limit * limit && d2 < best_d2) {
+                best_d2 = d2;
+                best = static_cast<std::uint32_t>(at + place);
             }
         }
-    }
+    });
     return best;
 }
+
+// The cells whose records a swap has moved, as bits of a hash of the cell:
+// a probe none of whose cells is marked reads what it read before the
+// swaps (another cell sharing a bit only costs a probe made again).
+class DirtyCells {
+public:
+    /// Clears the bits kept in `bits` (sized on first use).
+    explicit DirtyCells(std::vector<std::uint64_t>& bits) : bits_(bits) {
+        bits_.assign(kWords, 0);
+    }
+    bool any() const { return any_; }
+    void mark(CellCoord c) {
+        const std::uint32_t h = bit(c.column, c.row);
+        bits_[h >> 6] |= std::uint64_t{1} << (h & 63);
+        any_ = true;
+    }
+    bool marked(std::int32_t column, std::int32_t row) const {
+        const std::uint32_t h = bit(column, row);
+        return (bits_[h >> 6] >> (h & 63)) & 1;
+    }
+
+private:
+    static constexpr int kBits = 16;
+    static constexpr std::size_t kWords = (std::size_t{1} << kBits) / 64;
+    static std::uint32_t bit(std::int32_t column, std::int32_t row) {
+        return ((static_cast<std::uint32_t>(column) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(row) * 0x85EBCA77u)) >>
+               (32 - kBits);
+    }
+    std::vector<std::uint64_t>& bits_;
+    bool any_ = false;
+};
+
+// Decisions of the first walk, per particle.
+constexpr std::uint32_t kNotSinker = 0xFFFFFFFFu;  // not probed
+constexpr std::uint32_t kNoSwap = 0xFFFFFFFEu;     // probed, stays
+constexpr std::uint32_t kStale = 0xFFFFFFFDu;      // moved by an earlier swap: probe again
 
 }  // namespace
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
-                       std::uint32_t gravity_mode, Vec2 radial_centre, const Workers& workers) {
+                       std::uint32_t gravity_mode, Vec2 radial_centre, DensitySwapScratch& scratch,
+                       const Workers& workers) {
     // With every fluid-like mass alike nothing sinks and the neighbours are
     // not needed; the build is still counted, as its number seeds every
     // later sampler.
@@ -147,39 +204,88 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
     const std::uint64_t generation = grid.generation();
     const std::span<SweepRecord> records = grid.sweep_records();
     const std::span<const float> record_mass = grid.record_masses();
+    const std::uint32_t* const sorted = grid.sorted_indices().data();
     const std::size_t n = particles.size();
 
-    auto next_sinker = [&](std::size_t a) {
-        for (; a < n; ++a) {
-            prefetch_ahead(particles, a);
-            const Particle& pa = particles[a];
-            if (pa.mass > sinks_above && fluid_like(pa)) break;
-        }
-        return a;
+    auto sinker = [&](const Particle& pa) { return pa.mass > sinks_above && fluid_like(pa); };
+    // Where `a` probes, or no place when its gravity is too weak to say.
+    auto probe_point = [&](const Particle& pa, Vec2& at) {
+        Vec2 down = gravity_for_mode(gravity_mode, pa.position, radial_centre) + pa.particle_gravity_accel;
+        const float len2 = down.length_squared();
+        if (!(len2 > kTinyAcceleration)) return false;
+        at = pa.position + down / std::sqrt(len2) * (2.0f * pa.radius);
+        return true;
     };
     // Place in the runs of the fluid-like particle ahead of `a`, or kNoSlot.
     auto probe = [&](std::size_t a) -> std::uint32_t {
-        const Particle& pa = particles[a];
-        Vec2 down = gravity_for_mode(gravity_mode, pa.position, radial_centre) + pa.particle_gravity_accel;
-        const float len2 = down.length_squared();
-        if (!(len2 > kTinyAcceleration)) return SpatialGrid::kNoSlot;
-        down = down / std::sqrt(len2);
-        const Vec2 at = pa.position + down * (2.0f * pa.radius);
-        return find_below(grid, records, a, pa.radius, at, ctx);
+        Vec2 at;
+        if (!probe_point(particles[a], at)) return SpatialGrid::kNoSlot;
+        return find_below(grid, records, a, particles[a].radius, at, ctx);
     };
-    const std::uint32_t* const sorted = grid.sorted_indices().data();
-    // True when a and the particle at place `at_b` traded places.
-    auto try_swap = [&](std::size_t a, std::uint32_t at_b) {
-        Particle& pa = particles[a];
-        const SweepRecord& rb = records[at_b];
-        const bool soft_b = soft_solid(rb);
+    // Whether a trades places with the particle at place `at_b`: its place,
+    // or kNoSwap.
+    auto decide = [&](std::size_t a, std::uint32_t at_b) -> std::uint32_t {
+        if (at_b == SpatialGrid::kNoSlot) return kNoSwap;
+        const Particle& pa = particles[a];
+        const bool soft_b = soft_solid(records[at_b]);
         // Masses do not change in this pass: the build's copy is current.
-        if (!(record_mass[at_b] + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) return false;
-        Particle& pb = particles[sorted[at_b]];
-        const std::uint64_t h =
-            splitmix64_mix(generation + ((pa.id * 31u) ^ pb.id) * kGolden64);
+        if (!(record_mass[at_b] + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) return kNoSwap;
+        const Particle& pb = particles[sorted[at_b]];
+        const std::uint64_t h = splitmix64_mix(generation + ((pa.id * 31u) ^ pb.id) * kGolden64);
         const std::uint64_t chance = (soft_b || soft_solid(pa)) ? kSoftSwapChance : kSwapChance;
-        if (h % 10000u >= chance) return false;
+        return h % 10000u < chance ? at_b : kNoSwap;
+    };
+
+    // 1. On the workers, every sinker probes the records as the build left
+    // them and decides. The partner a probe finds is a random particle of a
+    // crowded run, a cache miss: the next probe runs while it is fetched.
+    if (scratch.decisions.size() < n) scratch.decisions.resize(n);
+    std::uint32_t* const decisions = scratch.decisions.data();
+    constexpr std::size_t kSmallestPiece = 256;
+    const std::size_t pieces = std::min<std::size_t>(workers.lanes() * 4, n / kSmallestPiece + 1);
+    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t, unsigned) {
+        std::size_t pending = end;
+        std::uint32_t pending_at = SpatialGrid::kNoSlot;
+        for (std::size_t a = begin; a < end; ++a) {
+            prefetch_ahead(particles, a);
+            if (!sinker(particles[a])) {
+                decisions[a] = kNotSinker;
+                continue;
+            }
+            const std::uint32_t at = probe(a);
+            if (at != SpatialGrid::kNoSlot) __builtin_prefetch(&particles[sorted[at]]);
+            if (pending != end) decisions[pending] = decide(pending, pending_at);
+            pending = a;
+            pending_at = at;
+        }
+        if (pending != end) decisions[pending] = decide(pending, pending_at);
+    });
+
+    // 2. In array order, the swaps. A swap moves two records; a later
+    // sinker whose probe looked in neither's cell, and which did not move
+    // itself, decides as it did, and the others probe again: every probe
+    // sees the swaps before it, as one walk making each in turn would.
+    DirtyCells dirty(scratch.dirty_cells);
+    auto window_dirty = [&](const Particle& pa) {
+        Vec2 at;
+        if (!probe_point(pa, at)) return false;
+        bool found = false;
+        for_each_window_cell(grid, probe_window(at, pa.radius),
+                             [&](std::int32_t column, std::int32_t row) { found = found || dirty.marked(column, row); });
+        return found;
+    };
+    for (std::size_t a = 0; a < n; ++a) {
+        std::uint32_t at_b = decisions[a];
+        if (at_b == kNotSinker) continue;
+        if (at_b == kStale || (dirty.any() && window_dirty(particles[a]))) at_b = decide(a, probe(a));
+        if (at_b == kNoSwap) continue;
+        Particle& pa = particles[a];
+        const std::uint32_t b = sorted[at_b];
+        Particle& pb = particles[b];
+        // A particle's first move is from the cell it was sorted into; its
+        // record stays there whatever moves follow.
+        dirty.mark(grid.cell_of(pa.position));
+        dirty.mark(grid.cell_of(pb.position));
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
         // Both stay in the cells they were sorted into; later probes see
@@ -187,23 +293,14 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         const std::uint32_t at_a = grid.record_of(a);
         if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
         records[at_b].position = pb.position;
-        return true;
-    };
-
-    // The partner a probe finds is a random particle of a crowded run, a
-    // cache miss: the next probe runs while it is fetched. A probe reads
-    // only records, which change only by a swap; after a swap the next
-    // probe is made again, so every probe sees what the plain loop sees.
-    std::size_t a = next_sinker(0);
-    std::uint32_t found = a < n ? probe(a) : SpatialGrid::kNoSlot;
-    while (a < n) {
-        if (found != SpatialGrid::kNoSlot) __builtin_prefetch(&particles[sorted[found]]);
-        const std::size_t next = next_sinker(a + 1);
-        std::uint32_t next_found = next < n ? probe(next) : SpatialGrid::kNoSlot;
-        if (found != SpatialGrid::kNoSlot && try_swap(a, found) && next < n) next_found = probe(next);
-        a = next;
-        found = next_found;
+        if (b > a && decisions[b] != kNotSinker) decisions[b] = kStale;
     }
+}
+
+void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
+                       std::uint32_t gravity_mode, Vec2 radial_centre, const Workers& workers) {
+    DensitySwapScratch scratch;
+    density_swap_pass(particles, grid, ctx, gravity_mode, radial_centre, scratch, workers);
 }
 
 }  // namespace graincove

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/particle.h"
 #include "solver/grid.h"
@@ -11,11 +12,23 @@
 
 namespace graincove {
 
+/// What the pass keeps between steps, so that a step allocates nothing.
+struct DensitySwapScratch {
+    std::vector<std::uint32_t> decisions;   ///< per particle, of the probes made at once
+    std::vector<std::uint64_t> dirty_cells; ///< bits of the cells whose records a swap moved
+};
+
 /// Heavier fluid-like particles sink through lighter ones along their local
 /// gravity (gravity mode `gravity_mode` with its radial centre, plus
 /// particle gravity). Rebuilds the grid, then does nothing when every
 /// fluid-like particle has the same mass. (The step skips it under zero
-/// gravity without particle gravity.) The grid builds on `workers`.
+/// gravity without particle gravity.) The grid builds and the probes run
+/// on `workers`; the swaps are made in array order, each probe seeing the
+/// swaps before it, so the result is the same for any pool.
+void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
+                       std::uint32_t gravity_mode, Vec2 radial_centre, DensitySwapScratch& scratch,
+                       const Workers& workers = Workers::serial());
+/// The same with scratch of its own.
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
                        std::uint32_t gravity_mode, Vec2 radial_centre, const Workers& workers = Workers::serial());
 
