@@ -433,6 +433,7 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
     };
     const Layout layouts[] = {
         {{0, 0, 640, 480}, {320, 240}, 340, true},            // dense
+        {{0, 0, 640, 480}, {320, 240}, 40, false},            // dense, a few cells of a large table
         {{0, 0, 32000, 32000}, {3000, 3000}, 300, false},     // sparse, box table
         {{0, 0, 61440, 34464}, {30720, 17232}, 40000, true},  // sparse, hash map
     };
@@ -476,6 +477,21 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
                 some_marker_b |= b.marker_b != 0;
             }
             EXPECT_TRUE(some_marker_b);
+            // Whatever the lanes: cells in reading order, each run the
+            // particles in that cell, in array order.
+            std::size_t in_runs = 0;
+            for (std::size_t c = 0; c < many.occupied().size(); ++c) {
+                const CellCoord cell = many.occupied()[c];
+                if (c > 0) {
+                    const CellCoord before = many.occupied()[c - 1];
+                    ASSERT_TRUE(before.row < cell.row || (before.row == cell.row && before.column < cell.column)) << c;
+                }
+                const std::span<const std::uint32_t> run = many.occupied_cells()[c].indices;
+                ASSERT_TRUE(std::ranges::is_sorted(run)) << c;
+                for (std::uint32_t i : run) ASSERT_EQ(many.cell_of(ps[i].position), cell) << i;
+                in_runs += run.size();
+            }
+            EXPECT_EQ(in_runs, many.sorted_indices().size());
             EXPECT_EQ(one.presence().has_carbon, many.presence().has_carbon);
             EXPECT_TRUE(many.presence().has_carbon);
             // Outside a walled grid some are left out; wrapped, none.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -15,10 +16,9 @@ namespace graincove {
 
 namespace {
 
-// What a sparse build's counting walk notes for a particle before its slot
-// is known (in the slot entry, which is kNoSlot for a particle outside).
-constexpr std::uint32_t kNoteRigidSolid = 1;
-constexpr std::uint32_t kNoteUnbonded = 2;  // rigid and without bonds: marker B
+// A lookup entry whose cell a piece of the build has claimed, before the
+// cell's slot is known.
+constexpr std::uint32_t kClaimed = SpatialGrid::kNoSlot - 1;
 
 // Below this many particles a piece of a build costs more to hand to a
 // worker than to walk.
@@ -172,9 +172,8 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     std::uint32_t* const counts = counts_.data();
 
     // 5. Each particle's cell, on the workers: the walk reads the particle
-    // (and for marker B its bond slots) and writes only its own entries.
-    // Until the slot is known, a particle's slot entry notes what its cell's
-    // markers need (kNoSlot: outside a walled grid).
+    // and writes only its own entries (slot entry 0, or kNoSlot outside a
+    // walled grid).
     if (staged_cells_.size() < n) staged_cells_.resize(n);
     CellCoord* const staged_cells = staged_cells_.data();
     const std::size_t pieces = std::min<std::size_t>(workers.lanes(), n / kSmallestPiece + 1);
@@ -199,14 +198,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             sum.c1 = std::max(sum.c1, column);
             sum.r0 = std::min(sum.r0, row);
             sum.r1 = std::max(sum.r1, row);
-            std::uint32_t note = 0;
-            if (sweeps_as_rigid_solid(p)) {
-                note = kNoteRigidSolid;
-                if constexpr (kHasBonds) {
-                    if (find_marker_b && !bond_markers->has_bond(p)) note |= kNoteUnbonded;
-                }
-            }
-            slot_of_particle[i] = note;
+            slot_of_particle[i] = 0;
         }
         summaries[piece] = sum;
     });
@@ -221,60 +213,46 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     // A sparse lookup covers just the box the particles occupy.
     if (sparse_) use_window(all.c0, all.c1, all.r0, all.r1, n);
 
-    // 6. Slots in order of first appearance, counts and markers, in array
-    // order. Consecutive particles usually share a cell, so the last lookup
-    // is remembered.
-    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
-    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
-    std::uint32_t last_slot = kNoSlot;
-    std::uint32_t occupied_count = 0;
-    std::uint32_t placed = 0;
+    // 6. The occupied cells in reading order, each with its slot in the
+    // lookup; then the slot of the particle at i is `slot_for(i)`.
+    const bool table = !sparse_ || window_;
+    std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
     const std::size_t stride = static_cast<std::size_t>(columns_);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t note = slot_of_particle[i];
-        if (note == kNoSlot) continue;
-        const CellCoord c = staged_cells[i];
-        std::uint32_t slot = last_slot;
-        if (c.column != last_column || c.row != last_row) {
-            if (!sparse_) {
-                std::uint32_t& entry =
-                    dense_slot_[static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * stride];
-                if (entry == kNoSlot) entry = occupied_count;
-                slot = entry;
-            } else if (window_) {
-                std::uint32_t& entry = window_slot_[window_entry(c.column, c.row)];
-                if (entry == kNoSlot) entry = occupied_count;
-                slot = entry;
-            } else {
-                slot = sparse_slot_or_insert(c.column, c.row, occupied_count);
-            }
-            if (slot == occupied_count) {
-                occupied_.push_back(c);
-                cells[slot] = GridCell{};
-                counts[slot] = 0;
-                ++occupied_count;
-            }
-            last_column = c.column;
-            last_row = c.row;
-            last_slot = slot;
-        }
-        slot_of_particle[i] = slot;
-        ++counts[slot];
-        ++placed;
-        if (note & kNoteRigidSolid) {
-            GridCell& cell = cells[slot];
-            ++cell.rigid_solids;
-            cell.marker_a = 1;
-            if (note & kNoteUnbonded) cell.marker_b = 1;
-        }
-    }
-
-    put_cells_in_reading_order(occupied_count);
+    auto table_entry = [&](CellCoord c) {
+        return !sparse_ ? static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * stride
+                        : window_entry(c.column, c.row);
+    };
+    const std::uint32_t occupied_count = table ? claim_table_cells(n, pieces, workers) : map_cells(n);
+    const std::uint32_t* const new_slot = new_slot_.data();
+    auto slot_for = [&](std::size_t i) {
+        return table ? table_slots[table_entry(staged_cells[i])] : new_slot[slot_of_particle[i]];
+    };
 
     // 7. Runs back to back in occupied order, each in array order. Every
-    // piece of the array gets its own cursor in each cell, after those of
-    // the pieces before it, so the pieces scatter at once and the runs come
-    // out as one walk in array order would lay them.
+    // piece of the array counts its particles per cell and gets its own
+    // cursor in each cell, after those of the pieces before it, so the
+    // pieces scatter at once and the runs come out as one walk in array
+    // order would lay them.
+    const std::size_t cursors_per_piece = occupied_count;
+    if (piece_cursors_.size() < pieces * cursors_per_piece) piece_cursors_.resize(pieces * cursors_per_piece);
+    std::uint32_t* const cursors = piece_cursors_.data();
+    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+        std::uint32_t* const mine = cursors + piece * cursors_per_piece;
+        std::fill_n(mine, cursors_per_piece, 0u);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (slot_of_particle[i] != kNoSlot) ++mine[slot_for(i)];
+        }
+    });
+    std::uint32_t placed = 0;
+    for (std::uint32_t s = 0; s < occupied_count; ++s) {
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            std::uint32_t& cursor = cursors[piece * cursors_per_piece + s];
+            const std::uint32_t length = cursor;
+            cursor = placed;
+            placed += length;
+        }
+        counts[s] = placed;  // the end of the cell's run
+    }
     indices_.resize(placed);
     records_.resize(placed);
     // Only the density swap reads masses, from a build of whole particles.
@@ -282,36 +260,11 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     float* const masses = masses_.data();
     std::uint32_t* const indices = indices_.data();
     SweepRecord* const records = records_.data();
-    const std::uint32_t* const new_slot = new_slot_.data();
-    const std::size_t cursors_per_piece = occupied_count;
-    if (piece_cursors_.size() < pieces * cursors_per_piece) piece_cursors_.resize(pieces * cursors_per_piece);
-    std::uint32_t* const cursors = piece_cursors_.data();
-    if (pieces == 1) {
-        std::copy_n(counts, occupied_count, cursors);
-    } else {
-        workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
-            std::uint32_t* const mine = cursors + piece * cursors_per_piece;
-            std::fill_n(mine, cursors_per_piece, 0u);
-            for (std::size_t i = begin; i < end; ++i) {
-                if (slot_of_particle[i] != kNoSlot) ++mine[new_slot[slot_of_particle[i]]];
-            }
-        });
-    }
-    std::uint32_t offset = 0;
-    for (std::uint32_t s = 0; s < occupied_count; ++s) {
-        for (std::size_t piece = 0; piece < pieces; ++piece) {
-            std::uint32_t& cursor = cursors[piece * cursors_per_piece + s];
-            const std::uint32_t length = cursor;
-            cursor = offset;
-            offset += length;
-        }
-        counts[s] = offset;  // the end of the cell's run
-    }
     workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
         std::uint32_t* const mine = cursors + piece * cursors_per_piece;
         for (std::size_t i = begin; i < end; ++i) {
             if (slot_of_particle[i] == kNoSlot) continue;
-            const std::uint32_t at = mine[new_slot[slot_of_particle[i]]]++;
+            const std::uint32_t at = mine[slot_for(i)]++;
             slot_of_particle[i] = at;
             indices[at] = static_cast<std::uint32_t>(i);
             // Made here rather than kept from the count: at a million
@@ -320,12 +273,25 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             if constexpr (kHasBonds) masses[at] = particles[i].mass;
         }
     });
-    std::uint32_t begin = 0;
-    for (std::uint32_t s = 0; s < occupied_count; ++s) {
-        const std::uint32_t end = counts[s];
-        cells[s].indices = std::span<const std::uint32_t>(indices + begin, end - begin);
-        begin = end;
-    }
+
+    // 8. Each cell's run and markers, read from its records.
+    workers.run_ranges(occupied_count, pieces, [&](std::size_t first, std::size_t last, std::size_t, unsigned) {
+        for (std::size_t s = first; s < last; ++s) {
+            const std::uint32_t begin = s == 0 ? 0 : counts[s - 1];
+            const std::uint32_t end = counts[s];
+            std::uint32_t rigid = 0;
+            std::uint8_t unbonded = 0;
+            for (std::uint32_t at = begin; at < end; ++at) {
+                if (!(records[at].flags & kSweepRigidSolid)) continue;
+                ++rigid;
+                if constexpr (kHasBonds) {
+                    if (find_marker_b && !bond_markers->has_bond(particles[indices[at]])) unbonded = 1;
+                }
+            }
+            cells[s] = GridCell{std::span<const std::uint32_t>(indices + begin, end - begin), rigid,
+                                static_cast<std::uint8_t>(rigid > 0 ? 1 : 0), unbonded};
+        }
+    });
 
     find_bands();
 
@@ -334,6 +300,93 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     presence_.has_salt_water = all.presence & kPresenceSaltWater;
     presence_.has_organic_matter = all.presence & kPresenceOrganicMatter;
     presence_.has_bacteria = all.presence & kPresenceBacteria;
+}
+
+std::uint32_t SpatialGrid::claim_table_cells(std::size_t n, std::size_t pieces, const Workers& workers) {
+    std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
+    const std::size_t stride = static_cast<std::size_t>(columns_);
+    auto table_entry = [&](CellCoord c) {
+        return !sparse_ ? static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * stride
+                        : window_entry(c.column, c.row);
+    };
+    const std::uint32_t* const slot_of_particle = particle_record_.data();
+    const CellCoord* const staged_cells = staged_cells_.data();
+    // Each piece claims the cells its particles are in, first come first
+    // served, and lists the particles that claimed (in `counts_`, from the
+    // piece's own start: a piece claims no more cells than it has particles).
+    std::uint32_t* const claimants = counts_.data();
+    std::array<std::uint32_t, kMaxLanes> claims{};
+    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+        std::uint32_t k = 0;
+        std::size_t last = std::numeric_limits<std::size_t>::max();
+        for (std::size_t i = begin; i < end; ++i) {
+            if (slot_of_particle[i] == kNoSlot) continue;
+            const std::size_t e = table_entry(staged_cells[i]);
+            if (e == last) continue;  // consecutive particles often share a cell
+            last = e;
+            std::atomic_ref<std::uint32_t> entry(table_slots[e]);
+            std::uint32_t expected = kNoSlot;
+            if (entry.load(std::memory_order_relaxed) == kNoSlot &&
+                entry.compare_exchange_strong(expected, kClaimed, std::memory_order_relaxed)) {
+                claimants[begin + k++] = static_cast<std::uint32_t>(i);
+            }
+        }
+        claims[piece] = k;
+    });
+    std::uint32_t claimed = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) claimed += claims[piece];
+
+    // Which piece claimed a cell is left to chance; the reading order is
+    // not. A table not much larger than its cells is read in order; else
+    // the claimed cells are sorted.
+    const std::size_t table_cells = !sparse_ ? static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)
+                                             : static_cast<std::size_t>(window_width_ * window_height_);
+    constexpr std::size_t kScanCellsPerClaim = 16;
+    if (table_cells <= kScanCellsPerClaim * static_cast<std::size_t>(claimed)) {
+        const std::int32_t width = !sparse_ ? columns_ : static_cast<std::int32_t>(window_width_);
+        const std::int32_t column0 = !sparse_ ? 0 : window_column_;
+        const std::int32_t row0 = !sparse_ ? 0 : window_row_;
+        for (std::size_t e = 0; e < table_cells; ++e) {
+            if (table_slots[e] != kClaimed) continue;
+            table_slots[e] = static_cast<std::uint32_t>(occupied_.size());
+            const auto offset = static_cast<std::int64_t>(e);
+            occupied_.push_back({column0 + static_cast<std::int32_t>(offset % width),
+                                 row0 + static_cast<std::int32_t>(offset / width)});
+        }
+        return claimed;
+    }
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t begin = n * piece / pieces;
+        for (std::uint32_t k = 0; k < claims[piece]; ++k) occupied_.push_back(staged_cells[claimants[begin + k]]);
+    }
+    put_cells_in_reading_order(claimed);
+    for (std::uint32_t s = 0; s < claimed; ++s) table_slots[table_entry(occupied_[s])] = s;
+    return claimed;
+}
+
+std::uint32_t SpatialGrid::map_cells(std::size_t n) {
+    // Slots in order of first appearance, in array order; consecutive
+    // particles usually share a cell, so the last lookup is remembered.
+    std::uint32_t* const slot_of_particle = particle_record_.data();
+    const CellCoord* const staged_cells = staged_cells_.data();
+    std::int32_t last_column = std::numeric_limits<std::int32_t>::min();
+    std::int32_t last_row = std::numeric_limits<std::int32_t>::min();
+    std::uint32_t last_slot = kNoSlot;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (slot_of_particle[i] == kNoSlot) continue;
+        const CellCoord c = staged_cells[i];
+        if (c.column != last_column || c.row != last_row) {
+            const auto fresh = static_cast<std::uint32_t>(occupied_.size());
+            last_slot = sparse_slot_or_insert(c.column, c.row, fresh);
+            if (last_slot == fresh) occupied_.push_back(c);
+            last_column = c.column;
+            last_row = c.row;
+        }
+        slot_of_particle[i] = last_slot;
+    }
+    const auto count = static_cast<std::uint32_t>(occupied_.size());
+    put_cells_in_reading_order(count);
+    return count;
 }
 
 void SpatialGrid::put_cells_in_reading_order(std::uint32_t count) {
@@ -387,28 +440,14 @@ void SpatialGrid::put_cells_in_reading_order(std::uint32_t count) {
         for (std::uint32_t s = 0; s < count; ++s) new_slot_[s] = s;
         return;
     }
-    // Every per-slot record moves to its sorted place, and the lookups follow.
-    sort_cells_scratch_.resize(count);
-    sort_counts_scratch_.resize(count);
+    // The list moves to its sorted order, and the map's slots follow (a
+    // table's are written by the caller).
     sort_coords_scratch_.resize(count);
     for (std::uint32_t k = 0; k < count; ++k) {
         new_slot_[slots[k]] = k;
-        sort_cells_scratch_[k] = cells_[slots[k]];
-        sort_counts_scratch_[k] = counts_[slots[k]];
         sort_coords_scratch_[k] = occupied_[slots[k]];
     }
-    std::copy_n(sort_cells_scratch_.begin(), count, cells_.begin());
-    std::copy_n(sort_counts_scratch_.begin(), count, counts_.begin());
     std::copy_n(sort_coords_scratch_.begin(), count, occupied_.begin());
-    const std::size_t dense_stride = static_cast<std::size_t>(columns_);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const CellCoord c = occupied_[k];
-        if (!sparse_) {
-            dense_slot_[static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * dense_stride] = k;
-        } else if (window_) {
-            window_slot_[window_entry(c.column, c.row)] = k;
-        }
-    }
     if (sparse_ && !window_) {
         for (std::uint32_t pos : map_positions_) map_[pos].slot = new_slot_[map_[pos].slot];
     }

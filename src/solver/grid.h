@@ -227,9 +227,16 @@ private:
     };
     static_assert(sizeof(MapEntry) == 16, "sparse map entries are 16 bytes");
 
-    /// Renumbers the `count` occupied cells of the counting pass in reading
-    /// order (rows top to bottom, each left to right): `occupied_`, the cell
-    /// records, the counts and the lookups. `new_slot_` maps old to new.
+    /// Finds the occupied cells through the dense table or the window: the
+    /// pieces of the array claim them in their lookup entries at once, and
+    /// the claimed cells are numbered in reading order. Returns their count.
+    std::uint32_t claim_table_cells(std::size_t n, std::size_t pieces, const Workers& workers);
+    /// The same through the hash map, in one walk: slots in order of first
+    /// appearance, then sorted; `new_slot_` maps the first to the second.
+    std::uint32_t map_cells(std::size_t n);
+    /// Puts the `count` cells of `occupied_` in reading order (rows top to
+    /// bottom, each left to right); the map's slots follow, and `new_slot_`
+    /// maps old to new.
     void put_cells_in_reading_order(std::uint32_t count);
     /// Fills `bands_` from the occupied list (in reading order).
     void find_bands();
@@ -276,7 +283,7 @@ private:
     std::vector<GridBand> bands_;                ///< even bands, then odd
     std::size_t even_bands_ = 0;
     std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
-    std::vector<std::uint32_t> counts_;          ///< per slot, then fill cursor
+    std::vector<std::uint32_t> counts_;          ///< per slot, the end of its run
     std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
     std::vector<SweepRecord> records_;           ///< parallel to indices_
@@ -284,8 +291,7 @@ private:
     std::vector<std::uint32_t> piece_cursors_;   ///< per piece of a build, per slot: fill cursor
     // Scratch of `put_cells_in_reading_order`, per occupied cell.
     std::vector<std::uint64_t> sort_keys_, sort_keys_scratch_;
-    std::vector<std::uint32_t> sort_slots_, sort_slots_scratch_, new_slot_, sort_counts_scratch_;
-    std::vector<GridCell> sort_cells_scratch_;
+    std::vector<std::uint32_t> sort_slots_, sort_slots_scratch_, new_slot_;
     std::vector<CellCoord> sort_coords_scratch_;
 
     std::uint64_t generation_ = 0;
