@@ -216,16 +216,17 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     // 6. The occupied cells in reading order, each with its slot in the
     // lookup; then the slot of the particle at i is `slot_for(i)`.
     const bool table = !sparse_ || window_;
-    std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
-    const std::size_t stride = static_cast<std::size_t>(columns_);
-    auto table_entry = [&](CellCoord c) {
-        return !sparse_ ? static_cast<std::size_t>(c.column) + static_cast<std::size_t>(c.row) * stride
-                        : window_entry(c.column, c.row);
-    };
     const std::uint32_t occupied_count = table ? claim_table_cells(n, pieces, workers) : map_cells(n);
+    // Copies, so that the walks below keep them in registers.
+    const std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
     const std::uint32_t* const new_slot = new_slot_.data();
-    auto slot_for = [&](std::size_t i) {
-        return table ? table_slots[table_entry(staged_cells[i])] : new_slot[slot_of_particle[i]];
+    const std::int64_t stride = !sparse_ ? columns_ : window_width_;
+    const std::int64_t column0 = !sparse_ ? 0 : window_column_;
+    const std::int64_t row0 = !sparse_ ? 0 : window_row_;
+    auto slot_for = [=](std::size_t i) {
+        if (!table) return new_slot[slot_of_particle[i]];
+        const CellCoord c = staged_cells[i];
+        return table_slots[static_cast<std::size_t>((c.column - column0) + (c.row - row0) * stride)];
     };
 
     // 7. Runs back to back in occupied order, each in array order. Every
@@ -240,7 +241,10 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         std::uint32_t* const mine = cursors + piece * cursors_per_piece;
         std::fill_n(mine, cursors_per_piece, 0u);
         for (std::size_t i = begin; i < end; ++i) {
-            if (slot_of_particle[i] != kNoSlot) ++mine[slot_for(i)];
+            if (slot_of_particle[i] == kNoSlot) continue;
+            const std::uint32_t slot = slot_for(i);
+            slot_of_particle[i] = slot;
+            ++mine[slot];
         }
     });
     std::uint32_t placed = 0;
@@ -264,7 +268,7 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
         std::uint32_t* const mine = cursors + piece * cursors_per_piece;
         for (std::size_t i = begin; i < end; ++i) {
             if (slot_of_particle[i] == kNoSlot) continue;
-            const std::uint32_t at = mine[slot_for(i)]++;
+            const std::uint32_t at = mine[slot_of_particle[i]]++;
             slot_of_particle[i] = at;
             indices[at] = static_cast<std::uint32_t>(i);
             // Made here rather than kept from the count: at a million
@@ -324,12 +328,18 @@ std::uint32_t SpatialGrid::claim_table_cells(std::size_t n, std::size_t pieces, 
             const std::size_t e = table_entry(staged_cells[i]);
             if (e == last) continue;  // consecutive particles often share a cell
             last = e;
-            std::atomic_ref<std::uint32_t> entry(table_slots[e]);
-            std::uint32_t expected = kNoSlot;
-            if (entry.load(std::memory_order_relaxed) == kNoSlot &&
-                entry.compare_exchange_strong(expected, kClaimed, std::memory_order_relaxed)) {
-                claimants[begin + k++] = static_cast<std::uint32_t>(i);
+            bool won;
+            if (pieces == 1) {
+                // Alone: no other piece to race, and a locked exchange per cell costs.
+                won = table_slots[e] == kNoSlot;
+                if (won) table_slots[e] = kClaimed;
+            } else {
+                std::atomic_ref<std::uint32_t> entry(table_slots[e]);
+                std::uint32_t expected = kNoSlot;
+                won = entry.load(std::memory_order_relaxed) == kNoSlot &&
+                      entry.compare_exchange_strong(expected, kClaimed, std::memory_order_relaxed);
             }
+            if (won) claimants[begin + k++] = static_cast<std::uint32_t>(i);
         }
         claims[piece] = k;
     });
