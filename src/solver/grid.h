@@ -283,7 +283,7 @@ private:
     std::vector<GridBand> bands_;                ///< even bands, then odd
     std::size_t even_bands_ = 0;
     std::vector<GridCell> cells_;                ///< per slot; only the first occupied_.size() are live
-    std::vector<std::uint32_t> counts_;          ///< per slot, the end of its run
+    std::vector<std::uint32_t> counts_;          ///< per slot, the end of its run (while cells are claimed: the claimants)
     std::vector<std::uint32_t> particle_record_; ///< per particle: cell slot, then place in the runs
     std::vector<std::uint32_t> indices_;         ///< all cells' runs, back to back
     std::vector<SweepRecord> records_;           ///< parallel to indices_
