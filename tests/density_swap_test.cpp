@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "core/create.h"
@@ -138,8 +139,10 @@ TEST_F(DensitySwap, SoftSolidsSwapRarely) {
 // The pass in its plainest form: every particle is a candidate for every
 // probe, read straight from the array, when the cell it was in at the start
 // of the pass lies in the cells around the probe (a swapped particle is
-// still looked for where it was sorted in). Nearest wins; the first of
-// equals.
+// still looked for where it was sorted in) and, in a cell of more than 16,
+// it is one of the 16 the probe's window of that cell covers (from a place
+// drawn from the build and the prober, counted in array order). Nearest
+// wins; the first of equals.
 void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, const SwapParams& params) {
     const int columns = static_cast<int>(std::ceil(params.pair.world.w / 16.0f));
     const int rows = static_cast<int>(std::ceil(params.pair.world.h / 16.0f));
@@ -156,6 +159,15 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
     };
     std::vector<std::pair<int, int>> start_cell;
     for (const Particle& p : ps) start_cell.emplace_back(cell(p.position.x, columns), cell(p.position.y, rows));
+    std::map<std::pair<int, int>, std::size_t> cell_count;
+    std::vector<std::size_t> rank;  // place in its cell's run
+    for (const auto& c : start_cell) rank.push_back(cell_count[c]++);
+    const auto in_crowd_window = [&](std::size_t a, std::size_t b) {
+        const std::size_t n = cell_count[start_cell[b]];
+        if (n <= 16) return true;
+        const std::size_t first = static_cast<std::size_t>(splitmix64_mix(generation ^ (a * kGolden64)) % n);
+        return (rank[b] + n - first) % n < 16;
+    };
     const auto fluid = [](const Particle& p) {
         return p.state != MatterState::Vapour && !(p.state == MatterState::Solid && traits(p.element).rigid);
     };
@@ -176,7 +188,8 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
             if (b == a || !fluid(ps[b])) continue;
             const float reach = pa.radius + 4.0f;
             if (!window_holds(probe.x - reach, probe.x + reach, start_cell[b].first, columns) ||
-                !window_holds(probe.y - reach, probe.y + reach, start_cell[b].second, rows)) {
+                !window_holds(probe.y - reach, probe.y + reach, start_cell[b].second, rows) ||
+                !in_crowd_window(a, b)) {
                 continue;
             }
             const float d2 = pair_displacement(probe, ps[b].position, ctx).length_squared();
@@ -196,29 +209,35 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
     }
 }
 
-// The grid-based pass must pick the same partners as the plain one wherever
-// cells hold no more than a few dozen particles: random layered scenes under
-// each gravity direction, with and without wrapping, compared bit for bit
-// over several passes (each swap moves particles the later probes see).
+// The grid-based pass must pick the same partners as the plain one: random
+// layered scenes under each gravity direction, with and without wrapping,
+// spread out and crowded (cells of about 80, whose probes see windows of
+// 16), compared bit for bit over several passes (each swap moves particles
+// the later probes see).
 TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
     const Element kinds[] = {el::Sand, el::Water, el::Oil, el::Brine, el::Iron, el::Mud, el::Water};
     struct Case {
         std::uint32_t mode;
         bool wrap;
-    } cases[] = {{kGravityNegative, false}, {kGravityPositive, true}, {kGravityRadial, false}, {kGravityRadial, true}};
+        float side;  // of the square the particles are strewn over
+    } cases[] = {{kGravityNegative, false, 240.0f}, {kGravityPositive, true, 240.0f}, {kGravityRadial, false, 240.0f},
+                 {kGravityRadial, true, 240.0f},    {kGravityNegative, false, 48.0f}, {kGravityPositive, true, 48.0f}};
     const Workers pool(3);
     for (const Case& c : cases) {
         for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wrap " << c.wrap << " seed " << seed);
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wrap " << c.wrap << " side " << c.side
+                                            << " seed " << seed);
             SetUp();
             params.gravity_mode = c.mode;
             params.pair.wrap = c.wrap;
             std::mt19937 rng(seed);
-            std::uniform_real_distribution<float> x(0.0f, 320.0f), y(0.0f, 240.0f), t(-30.0f, 140.0f);
+            std::uniform_real_distribution<float> x(0.0f, c.side * 4.0f / 3.0f), y(0.0f, c.side), t(-30.0f, 140.0f);
             std::uniform_int_distribution<int> kind(0, 6);
             for (int i = 0; i < 700; ++i) {
                 particles.push_back(make(kinds[kind(rng)], {x(rng), y(rng)}, t(rng)));
-                if (i % 7 == 0) particles.back().particle_gravity_accel = {x(rng) - 160.0f, y(rng) - 120.0f};
+                if (i % 7 == 0) {
+                    particles.back().particle_gravity_accel = {x(rng) - c.side * 2.0f / 3.0f, y(rng) - c.side / 2.0f};
+                }
             }
             // The probes also run on a pool of three, ahead of the swaps.
             std::vector<Particle> plain = particles;

@@ -113,6 +113,24 @@ void for_each_window_cell(const SpatialGrid& grid, const ProbeWindow& w, Fn&& fn
     }
 }
 
+// Calls `fn(at, first, count, n)` for each run a probe from `a` at `probe`
+// reads: the places at + (first + k) mod n, k < count, of a cell's run of n.
+template <class Fn>
+void for_each_probed_run(const SpatialGrid& grid, std::size_t a, float radius_a, Vec2 probe, Fn&& fn) {
+    for_each_window_cell(grid, probe_window(probe, radius_a), [&](std::int32_t column, std::int32_t row) {
+        const GridCell* cell = grid.find_cell(column, row);
+        if (cell == nullptr) return;
+        const std::size_t n = cell->indices.size();
+        std::size_t first = 0;
+        std::size_t count = n;
+        if (n > kProbeWindow) {
+            first = static_cast<std::size_t>(splitmix64_mix(grid.generation() ^ (a * kGolden64)) % n);
+            count = kProbeWindow;
+        }
+        fn(grid.run_offset(*cell), first, count, n);
+    });
+}
+
 // Nearest fluid-like particle other than `a` whose centre lies within the
 // two radii of `probe`: its place in the grid's runs, or kNoSlot. Reads only
 // the grid's sweep records, which the pass keeps in step with its swaps.
@@ -121,17 +139,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
     const std::uint32_t* const sorted = grid.sorted_indices().data();
     std::uint32_t best = SpatialGrid::kNoSlot;
     float best_d2 = std::numeric_limits<float>::infinity();
-    for_each_window_cell(grid, probe_window(probe, radius_a), [&](std::int32_t column, std::int32_t row) {
-        const GridCell* cell = grid.find_cell(column, row);
-        if (cell == nullptr) return;
-        const std::size_t at = grid.run_offset(*cell);
-        const std::size_t n = cell->indices.size();
-        std::size_t first = 0;
-        std::size_t count = n;
-        if (n > kProbeWindow) {
-            first = static_cast<std::size_t>(splitmix64_mix(grid.generation() ^ (a * kGolden64)) % n);
-            count = kProbeWindow;
-        }
+    for_each_probed_run(grid, a, radius_a, probe, [&](std::size_t at, std::size_t first, std::size_t count, std::size_t n) {
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t place = first + k;
             if (place >= n) place -= n;
@@ -149,33 +157,23 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
     return best;
 }
 
-// The cells whose records a swap has moved, as bits of a hash of the cell:
-// a probe none of whose cells is marked reads what it read before the
-// swaps (another cell sharing a bit only costs a probe made again).
-class DirtyCells {
+// The places in the runs whose records a swap has moved. A probe reads
+// only records, and only their positions change: one that reads no marked
+// place finds what it found before the swaps.
+class MovedRecords {
 public:
-    /// Clears the bits kept in `bits` (sized on first use).
-    explicit DirtyCells(std::vector<std::uint64_t>& bits) : bits_(bits) {
-        bits_.assign(kWords, 0);
+    /// Clears the bits kept in `bits` for `places` places.
+    MovedRecords(std::vector<std::uint64_t>& bits, std::size_t places) : bits_(bits) {
+        bits_.assign((places + 63) / 64, 0);
     }
     bool any() const { return any_; }
-    void mark(CellCoord c) {
-        const std::uint32_t h = bit(c.column, c.row);
-        bits_[h >> 6] |= std::uint64_t{1} << (h & 63);
+    void mark(std::size_t at) {
+        bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
         any_ = true;
     }
-    bool marked(std::int32_t column, std::int32_t row) const {
-        const std::uint32_t h = bit(column, row);
-        return (bits_[h >> 6] >> (h & 63)) & 1;
-    }
+    bool marked(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
 
 private:
-    static constexpr int kBits = 16;
-    static constexpr std::size_t kWords = (std::size_t{1} << kBits) / 64;
-    static std::uint32_t bit(std::int32_t column, std::int32_t row) {
-        return ((static_cast<std::uint32_t>(column) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(row) * 0x85EBCA77u)) >>
-               (32 - kBits);
-    }
     std::vector<std::uint64_t>& bits_;
     bool any_ = false;
 };
@@ -262,37 +260,44 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
     });
 
     // 2. In array order, the swaps. A swap moves two records; a later
-    // sinker whose probe looked in neither's cell, and which did not move
-    // itself, decides as it did, and the others probe again: every probe
-    // sees the swaps before it, as one walk making each in turn would.
-    DirtyCells dirty(scratch.dirty_cells);
-    auto window_dirty = [&](const Particle& pa) {
+    // sinker none of whose probed places holds either, and which did not
+    // move itself, decides as it did, and the others probe again: every
+    // probe sees the swaps before it, as one walk making each in turn would.
+    MovedRecords moved(scratch.moved_records, records.size());
+    auto reads_moved = [&](std::size_t a) {
         Vec2 at;
-        if (!probe_point(pa, at)) return false;
+        if (!probe_point(particles[a], at)) return false;
         bool found = false;
-        for_each_window_cell(grid, probe_window(at, pa.radius),
-                             [&](std::int32_t column, std::int32_t row) { found = found || dirty.marked(column, row); });
+        for_each_probed_run(grid, a, particles[a].radius, at,
+                            [&](std::size_t run, std::size_t first, std::size_t count, std::size_t n) {
+                                for (std::size_t k = 0; k < count; ++k) {
+                                    std::size_t place = first + k;
+                                    if (place >= n) place -= n;
+                                    found = found || moved.marked(run + place);
+                                }
+                            });
         return found;
     };
     for (std::size_t a = 0; a < n; ++a) {
         std::uint32_t at_b = decisions[a];
         if (at_b == kNotSinker) continue;
-        if (at_b == kStale || (dirty.any() && window_dirty(particles[a]))) at_b = decide(a, probe(a));
+        if (at_b == kStale || (moved.any() && reads_moved(a))) at_b = decide(a, probe(a));
         if (at_b == kNoSwap) continue;
         Particle& pa = particles[a];
         const std::uint32_t b = sorted[at_b];
         Particle& pb = particles[b];
-        // A particle's first move is from the cell it was sorted into; its
-        // record stays there whatever moves follow.
-        dirty.mark(grid.cell_of(pa.position));
-        dirty.mark(grid.cell_of(pb.position));
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
-        // Both stay in the cells they were sorted into; later probes see
-        // them at their new places, as they would reading the particles.
+        // Both records stay in the cells they were sorted into; later
+        // probes see them at their new places, as they would reading the
+        // particles.
         const std::uint32_t at_a = grid.record_of(a);
-        if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
+        if (at_a != SpatialGrid::kNoSlot) {
+            records[at_a].position = pa.position;
+            moved.mark(at_a);
+        }
         records[at_b].position = pb.position;
+        moved.mark(at_b);
         if (b > a && decisions[b] != kNotSinker) decisions[b] = kStale;
     }
 }

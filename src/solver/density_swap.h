@@ -14,8 +14,8 @@ namespace graincove {
 
 /// What the pass keeps between steps, so that a step allocates nothing.
 struct DensitySwapScratch {
-    std::vector<std::uint32_t> decisions;   ///< per particle, of the probes made at once
-    std::vector<std::uint64_t> dirty_cells; ///< bits of the cells whose records a swap moved
+    std::vector<std::uint32_t> decisions;      ///< per particle, of the probes made at once
+    std::vector<std::uint64_t> moved_records;  ///< bits of the places whose records a swap moved
 };
 
 /// Heavier fluid-like particles sink through lighter ones along their local
