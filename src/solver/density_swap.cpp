@@ -279,6 +279,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         return found;
     };
     for (std::size_t a = 0; a < n; ++a) {
+        prefetch_ahead(particles, a);
         std::uint32_t at_b = decisions[a];
         if (at_b == kNotSinker) continue;
         if (at_b == kStale || (moved.any() && reads_moved(a))) at_b = decide(a, probe(a));
