@@ -290,6 +290,59 @@ TEST_F(BondsTest, BondPassPullsTowardRestLengthOrBreaks) {
     }
 }
 
+TEST_F(BondsTest, BondingOnAPoolBondsAsOnOneLane) {
+    // Lattices of two rigid elements with jitter, some particles already
+    // bonded or full, loose sand between: the pool sweeps bands at once and
+    // must make the same bonds, with the same rest lengths, in the same slots.
+    const Workers pool(3);
+    std::uint32_t seed = 4242;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "wrap " << wrap);
+        const PairContext world{Rect{0, 0, 640, 480}, 0.0f, wrap};
+        std::vector<Particle> ps;
+        const Particle probe = at_rest(el::Iron, 0, 0);
+        const float spacing = 1.2f * contact_distance(probe, probe);
+        for (int row = 0; row < 48; ++row) {
+            for (int col = 0; col < 60; ++col) {
+                const Element e = (col / 12 + row / 12) % 3 == 0 ? el::Sand : (col < 30 ? el::Iron : el::Tungsten);
+                const float jitter = 0.12f * spacing;
+                ps.push_back(at_rest(e, 2.0f + spacing * (col + 0.5f * (row % 2)) + jitter * (uniform() - 0.5f),
+                                     2.0f + spacing * 0.8660254f * row + jitter * (uniform() - 0.5f)));
+            }
+        }
+        BondTable one_table;
+        for (std::size_t i = 0; i < ps.size(); i += 11) {
+            if (!is_rigid_solid(ps[i])) continue;
+            BondSlots& slots = one_table.writable(ps[i]);
+            const int used = i % 3 == 0 ? kBondSlots : 1;  // full, or holding one bond already
+            for (int s = 0; s < used; ++s) slots[s] = {1000000u + i * 8 + s, spacing};
+        }
+        std::vector<Particle> one = ps;
+        std::vector<Particle> many = ps;
+        BondTable many_table = one_table;
+        bonding_pass(one, one_table, grid, world);
+        give_bond_entries(many, many_table);
+        for (const Particle& p : many) EXPECT_EQ(many_table.find(p) != nullptr, is_rigid_solid(p));
+        SpatialGrid pool_grid;
+        bonding_pass(many, many_table, pool_grid, world, pool);
+        int bond_ends = 0;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            const BondSlots& a = one_table.of(one[i]);
+            const BondSlots& b = many_table.of(many[i]);
+            for (int s = 0; s < kBondSlots; ++s) {
+                ASSERT_EQ(a[s].partner_id, b[s].partner_id) << "particle " << i << " slot " << s;
+                ASSERT_EQ(a[s].rest_length, b[s].rest_length) << "particle " << i << " slot " << s;
+                bond_ends += a[s].partner_id != 0 && a[s].partner_id < 1000000u;
+            }
+        }
+        EXPECT_GT(bond_ends, 2 * 1500);  // the lattices did bond
+    }
+}
+
 TEST_F(BondsTest, APlacedIronBlockBondsAndKeepsItsShapeOnTheFloor) {
     // A hexagonal block at 1.2 x contact spacing, as the brush places it,
     // falls onto the floor under gravity; the solver passes run in the

@@ -104,6 +104,7 @@ PairContext directed(PairContext ctx, SweepDirection direction) {
 struct SceneScan {
     std::size_t rigid_solids = 0;
     bool has_unbonded_rigid_solid = false;
+    bool has_rigid_solid_without_entry = false;  ///< of the bond table
     bool has_rigid_solid() const { return rigid_solids != 0; }
 };
 
@@ -125,15 +126,18 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
             if (is_rigid_solid(p)) {
                 ++scan.rigid_solids;
                 if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
+                if (p.bond_entry >= bonds.entry_limit()) scan.has_rigid_solid_without_entry = true;
             }
         }
         lanes[lane].rigid_solids += scan.rigid_solids;
         lanes[lane].has_unbonded_rigid_solid |= scan.has_unbonded_rigid_solid;
+        lanes[lane].has_rigid_solid_without_entry |= scan.has_rigid_solid_without_entry;
     });
     SceneScan scan;
     for (const SceneScan& lane : std::span(lanes).first(workers.lanes())) {
         scan.rigid_solids += lane.rigid_solids;
         scan.has_unbonded_rigid_solid |= lane.has_unbonded_rigid_solid;
+        scan.has_rigid_solid_without_entry |= lane.has_rigid_solid_without_entry;
     }
     return scan;
 }
@@ -172,10 +176,13 @@ ChemistryScene chemistry_scene(Simulation& sim, const StepParams& params) {
     return {sim.particles, sim.grid, sim.chemistry, params.border};
 }
 
-void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan, SweepSchedule& sweeps) {
-    if (scan.has_unbonded_rigid_solid) {
-        bonding_pass(sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePrep)));
-    }
+void prep_stage(Simulation& sim, const StepParams& params, const SceneScan& scan, SweepSchedule& sweeps,
+                const Workers& workers) {
+    if (!scan.has_unbonded_rigid_solid) return;
+    // Bonding on the workers writes only into entries the particles hold:
+    // the table grows here, in array order, before it.
+    if (scan.has_rigid_solid_without_entry) give_bond_entries(sim.particles, sim.bonds);
+    bonding_pass(sim.particles, sim.bonds, sim.grid, directed(params.pair, sweeps.take(kStagePrep)), workers);
 }
 
 // Returns whether some rigid particle holds a bond.
@@ -323,7 +330,7 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     // solid up front keeps those sweeps from reallocating, step after step.
     sim.bonds.make_room(scan.rigid_solids);
     SweepSchedule sweeps(sim.grid);
-    prep_stage(sim, params, scan, sweeps);
+    prep_stage(sim, params, scan, sweeps, workers);
     clock.lap(kStagePrep);
     const bool bonds = reactions_stage(sim, params);
     clock.lap(kStageReactions);

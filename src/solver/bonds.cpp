@@ -68,7 +68,11 @@ void rigid(P& a, P& b, const PairContext& ctx, float stiffness) {
     b.position -= c * shares.b;
 }
 
-inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const PairContext& ctx) {
+// `give_entries`: a particle without a bond table entry may be given one;
+// otherwise such a pair stays unbonded (giving one may move every entry,
+// which a sweep on several threads cannot allow).
+inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const PairContext& ctx,
+                            bool give_entries = true) {
     // 1-2.
     if (&a == &b || !is_bondable_pair(a, b)) return;
     if (find_slot(bonds.of(a), b.id) >= 0 || find_slot(bonds.of(b), a.id) >= 0) return;
@@ -83,6 +87,10 @@ inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const Pa
     const float lattice = kBondLatticeFactor * contact_distance(a, b);
     if (!(r >= kBondBandLow * lattice && r <= kBondBandHigh * lattice)) return;
     // 5. (Giving b an entry may move a's: take a's after.)
+    if (!give_entries && (bonds.find(a) == nullptr || bonds.find(b) == nullptr)) {
+        assert(false && "bonding on several lanes: give_bond_entries first");
+        return;
+    }
     bonds.writable(b)[slot_b] = {a.id, r};
     bonds.writable(a)[slot_a] = {b.id, r};
 }
@@ -99,11 +107,23 @@ void try_bond(std::span<Particle> particles, BondTable& bonds, std::size_t a, st
     bond_if_allowed(particles[a], particles[b], bonds, ctx);
 }
 
-void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx) {
-    grid.build(particles, ctx.world, ctx.wrap, &bonds);
+void give_bond_entries(std::span<Particle> particles, BondTable& bonds) {
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        prefetch_ahead(particles, i, offsetof(Particle, bond_entry));
+        Particle& p = particles[i];
+        if (bonds.find(p) == nullptr && is_rigid_solid(p)) bonds.writable(p);
+    }
+}
+
+void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx,
+                  const Workers& workers) {
+    grid.build(particles, ctx.world, ctx.wrap, &bonds, workers);
     Particle* const ps = particles.data();
     const std::uint64_t seed = grid.generation();
-    auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], bonds, ctx); };
+    // Bands of one parity share no particle, so each bond slot is written
+    // by one lane; the table itself must not grow meanwhile.
+    const bool give_entries = workers.lanes() == 1;
+    auto bond = [&](std::uint32_t i, std::uint32_t j) { bond_if_allowed(ps[i], ps[j], bonds, ctx, give_entries); };
     const PairOffer<Particle, decltype(bond), BondReach> offer(particles, grid, ctx, bond);
 
     auto in_cell = [&](const GridCell& cell, unsigned) {
@@ -124,8 +144,7 @@ void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& 
         offer_cell_pair(offer, grid.run_offset(home), n, grid.run_offset(other), m, static_cast<std::uint64_t>(n) * m,
                         kStructureRegimes, seed, ctx.direction);
     };
-    // Bonding hands out bond-table entries: one thread, in the coloured order.
-    walk_cell_pairs(grid, particles.size(), ctx.direction, Workers::serial(), in_cell, across);
+    walk_cell_pairs(grid, particles.size(), ctx.direction, workers, in_cell, across);
 }
 
 // =============================================================================

@@ -26,8 +26,15 @@ inline constexpr float kBondBreakStretch = 1.65f;
 /// Bonds a bondable pair sitting within 0.84..1.08 of its lattice spacing,
 /// when neither names the other yet and both have a free slot.
 void try_bond(std::span<Particle> particles, BondTable& bonds, std::size_t a, std::size_t b, const PairContext& ctx);
+/// Gives every rigid Solid particle without a bond table entry one, in
+/// array order.
+void give_bond_entries(std::span<Particle> particles, BondTable& bonds);
 /// Rebuilds the grid and offers the pairs of marker-B cells to `try_bond`.
-void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx);
+/// On more than one lane the table is not grown: every rigid Solid particle
+/// must hold an entry (`give_bond_entries`), and a pair of which one holds
+/// none stays unbonded.
+void bonding_pass(std::span<Particle> particles, BondTable& bonds, SpatialGrid& grid, const PairContext& ctx,
+                  const Workers& workers = Workers::serial());
 /// Clears every bond slot that no longer qualifies.
 void validate_bonds(std::span<Particle> particles, BondTable& bonds, const IdentityMap& map);
 
