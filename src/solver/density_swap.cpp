@@ -113,10 +113,11 @@ void for_each_window_cell(const SpatialGrid& grid, const ProbeWindow& w, Fn&& fn
     }
 }
 
-// Calls `fn(at, first, count, n)` for each run a probe from `a` at `probe`
-// reads: the places at + (first + k) mod n, k < count, of a cell's run of n.
+// Calls `fn(place)` for each place of the grid's runs that a probe from
+// `a` at `probe` reads: in a crowded cell a window of kProbeWindow places
+// of its run, from a start that varies with `a` and the build.
 template <class Fn>
-void for_each_probed_run(const SpatialGrid& grid, std::size_t a, float radius_a, Vec2 probe, Fn&& fn) {
+void for_each_probed_place(const SpatialGrid& grid, std::size_t a, float radius_a, Vec2 probe, Fn&& fn) {
     for_each_window_cell(grid, probe_window(probe, radius_a), [&](std::int32_t column, std::int32_t row) {
         const GridCell* cell = grid.find_cell(column, row);
         if (cell == nullptr) return;
@@ -127,7 +128,12 @@ void for_each_probed_run(const SpatialGrid& grid, std::size_t a, float radius_a,
             first = static_cast<std::size_t>(splitmix64_mix(grid.generation() ^ (a * kGolden64)) % n);
             count = kProbeWindow;
         }
-        fn(grid.run_offset(*cell), first, count, n);
+        const std::size_t at = grid.run_offset(*cell);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t place = first + k;
+            if (place >= n) place -= n;
+            fn(at + place);
+        }
     });
 }
 
@@ -139,19 +145,14 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
     const std::uint32_t* const sorted = grid.sorted_indices().data();
     std::uint32_t best = SpatialGrid::kNoSlot;
     float best_d2 = std::numeric_limits<float>::infinity();
-    for_each_probed_run(grid, a, radius_a, probe, [&](std::size_t at, std::size_t first, std::size_t count, std::size_t n) {
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t place = first + k;
-            if (place >= n) place -= n;
-            const SweepRecord& rb = records[at + place];
-            const std::uint32_t b = sorted[at + place];
-            if (b == a || !fluid_like(rb)) continue;
-            const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
-            const float limit = radius_a + rb.radius;
-            if (d2 <= limit * limit && d2 < best_d2) {
-                best_d2 = d2;
-                best = static_cast<std::uint32_t>(at + place);
-            }
+    for_each_probed_place(grid, a, radius_a, probe, [&](std::size_t place) {
+        const SweepRecord& rb = records[place];
+        if (sorted[place] == a || !fluid_like(rb)) return;
+        const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
+        const float limit = radius_a + rb.radius;
+        if (d2 <= limit * limit && d2 < best_d2) {
+            best_d2 = d2;
+            best = static_cast<std::uint32_t>(place);
         }
     });
     return best;
@@ -268,14 +269,8 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         Vec2 at;
         if (!probe_point(particles[a], at)) return false;
         bool found = false;
-        for_each_probed_run(grid, a, particles[a].radius, at,
-                            [&](std::size_t run, std::size_t first, std::size_t count, std::size_t n) {
-                                for (std::size_t k = 0; k < count; ++k) {
-                                    std::size_t place = first + k;
-                                    if (place >= n) place -= n;
-                                    found = found || moved.marked(run + place);
-                                }
-                            });
+        for_each_probed_place(grid, a, particles[a].radius, at,
+                              [&](std::size_t place) { found = found || moved.marked(place); });
         return found;
     };
     for (std::size_t a = 0; a < n; ++a) {
