@@ -326,8 +326,8 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
     const SimSettings& s = settings();
     const SceneScan scan = scan_and_bookkeep(sim.particles, sim.bonds, !particle_gravity_on(s, dt), workers);
     const StepParams params = derive_params(sim, s, dt, quality, scan.has_rigid_solid());
-    // Entries are handed out while pairs are swept; room for every rigid
-    // solid up front keeps those sweeps from reallocating, step after step.
+    // Every rigid solid is given an entry before bonding; room for all of
+    // them up front keeps the table from reallocating, step after step.
     sim.bonds.make_room(scan.rigid_solids);
     SweepSchedule sweeps(sim.grid);
     prep_stage(sim, params, scan, sweeps, workers);

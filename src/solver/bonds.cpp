@@ -86,11 +86,12 @@ inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const Pa
     // 4.
     const float lattice = kBondLatticeFactor * contact_distance(a, b);
     if (!(r >= kBondBandLow * lattice && r <= kBondBandHigh * lattice)) return;
-    // 5. (Giving b an entry may move a's: take a's after.)
+    // 5.
     if (!give_entries && (bonds.find(a) == nullptr || bonds.find(b) == nullptr)) {
         assert(false && "bonding on several lanes: give_bond_entries first");
         return;
     }
+    // Giving b an entry may move a's: take a's after.
     bonds.writable(b)[slot_b] = {a.id, r};
     bonds.writable(a)[slot_a] = {b.id, r};
 }
