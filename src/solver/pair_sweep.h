@@ -335,8 +335,20 @@ public:
     /// Visits change only their own pair's records, so every pre-test sees
     /// the records as `operator()` would.
     void row(std::size_t at_a, std::size_t at_b, std::size_t count, bool backwards = false) const {
+        // One walk per direction: a direction chosen per pair would cost
+        // every pre-test a select.
+        if (backwards) {
+            row_walk<true>(at_a, at_b, count);
+        } else {
+            row_walk<false>(at_a, at_b, count);
+        }
+    }
+    template <bool kBackwards>
+    void row_walk(std::size_t at_a, std::size_t at_b, std::size_t count) const {
+        // The place of the k-th pair of the walk.
+        auto place = [&](std::size_t k) { return kBackwards ? at_b + (count - 1 - k) : at_b + k; };
         if constexpr (!Pretest::kBlockRows) {
-            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, at_b + (backwards ? count - 1 - k : k));
+            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, place(k));
         } else {
             constexpr std::size_t kBlock = 8;
             std::size_t k = 0;  // pairs done, from the end the row starts at
@@ -345,15 +357,14 @@ public:
                 const SweepRecord a = record_[at_a];
                 unsigned mask = 0;
                 for (std::size_t q = 0; q < block; ++q) {
-                    const std::size_t at = at_b + (backwards ? count - 1 - (k + q) : k + q);
-                    mask |= static_cast<unsigned>(Pretest{}(a, record_[at], ctx_)) << q;
+                    mask |= static_cast<unsigned>(Pretest{}(a, record_[place(k + q)], ctx_)) << q;
                 }
                 if (mask == 0) {
                     k += block;
                     continue;
                 }
                 k += static_cast<std::size_t>(std::countr_zero(mask));
-                visit(at_a, at_b + (backwards ? count - 1 - k : k));
+                visit(at_a, place(k));
                 ++k;
             }
         }
@@ -415,7 +426,14 @@ public:
     /// Asks for the particle at a place of the runs ahead of its use.
     void prefetch(std::size_t at) const { __builtin_prefetch(ps_ + index_[at]); }
     Proximity proximity(std::size_t at_a, std::size_t at_b) const {
-        return pair_proximity(ps_[index_[at_a]], ps_[index_[at_b]], ctx_);
+        // A sweep whose pre-test reads the records keeps them as current as
+        // the particles (`refresh`), and they lie in place order: a crowded
+        // cell's walk reads them instead of particles scattered in memory.
+        if constexpr (Pretest::kRefresh != Refresh::None) {
+            return pair_proximity(record_[at_a], record_[at_b], ctx_);
+        } else {
+            return pair_proximity(ps_[index_[at_a]], ps_[index_[at_b]], ctx_);
+        }
     }
 
 private:
