@@ -98,6 +98,9 @@ template <class P>
     const float floor_factor = solid_a && solid_b ? 1.2f : (solid_a || solid_b ? 1.08f : 1.0f);
     const float floor = floor_factor * sum;
     const float kept = base > floor ? base : floor;  // a NaN base gives the floor
+    // Only Solid particles keep a special distance (and most pairs of a
+    // liquid scene have none).
+    if (!solid_a && !solid_b) return 0.0f > kept ? 0.0f : kept;
 
     const ElementTraits& ta = traits(a.element);
     const ElementTraits& tb = traits(b.element);
