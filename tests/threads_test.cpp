@@ -94,6 +94,12 @@ TEST(KeyedDraws, DrawsFollowTheKeyNotTheSharedGenerator) {
         EXPECT_EQ(random_u32(), first[0]);  // the inner scope gave the outer one back
     }
     EXPECT_NE(pair_draw_key(1, 2, 3), pair_draw_key(1, 3, 2));
+    // A pair's stream, keyed at its first draw, is the stream of its key.
+    const std::vector<std::uint32_t> pair = three(pair_draw_key(5, 11, 12));
+    {
+        const KeyedDraws draws(5, 11, 12);
+        EXPECT_EQ((std::vector<std::uint32_t>{random_u32(), random_u32(), random_u32()}), pair);
+    }
 }
 
 // Small scenes, stepped on 1, 2, 3 and 8 threads: the digests must match.

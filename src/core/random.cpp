@@ -30,9 +30,18 @@ std::uint32_t random_u32() { return t_keyed != nullptr ? t_keyed->next() : g_gen
 
 KeyedDraws::KeyedDraws(std::uint64_t key) : outer_(t_keyed), key_(key) { t_keyed = this; }
 
+KeyedDraws::KeyedDraws(std::uint64_t seed, std::uint64_t id_a, std::uint64_t id_b)
+    : outer_(t_keyed), key_(seed), id_a_(id_a), id_b_(id_b), pending_(true) {
+    t_keyed = this;
+}
+
 KeyedDraws::~KeyedDraws() { t_keyed = outer_; }
 
 std::uint32_t KeyedDraws::next() {
+    if (pending_) {
+        key_ = pair_draw_key(key_, id_a_, id_b_);
+        pending_ = false;
+    }
     ++count_;
     return static_cast<std::uint32_t>(splitmix64_mix(key_ + kGolden64 * count_) >> 32);
 }

@@ -25,6 +25,9 @@ inline float random_range(float a, float b) { return a + (b - a) * random_unifor
 class KeyedDraws {
 public:
     explicit KeyedDraws(std::uint64_t key);
+    /// The stream keyed `pair_draw_key(seed, id_a, id_b)`. The key is
+    /// worked out at the first draw: most pairs draw nothing.
+    KeyedDraws(std::uint64_t seed, std::uint64_t id_a, std::uint64_t id_b);
     ~KeyedDraws();
     KeyedDraws(const KeyedDraws&) = delete;
     KeyedDraws& operator=(const KeyedDraws&) = delete;
@@ -36,12 +39,16 @@ public:
     void rekey(std::uint64_t key) {
         key_ = key;
         count_ = 0;
+        pending_ = false;
     }
 
 private:
     KeyedDraws* outer_;
-    std::uint64_t key_;
+    std::uint64_t key_;  ///< the seed while `pending_`
     std::uint64_t count_ = 0;
+    std::uint64_t id_a_ = 0;
+    std::uint64_t id_b_ = 0;
+    bool pending_ = false;
 };
 
 /// The key of a pair's draws in the sweep seeded `seed`: the identities in

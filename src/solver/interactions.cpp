@@ -242,7 +242,7 @@ bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float su
            const PairChemistry& chemistry, std::uint64_t draw_seed) {
     // Pairs react on several threads at once: their draws are keyed by the
     // sweep and the pair, never taken from the shared generator.
-    const KeyedDraws draws(pair_draw_key(draw_seed, a.id, b.id));
+    const KeyedDraws draws(draw_seed, a.id, b.id);
     if constexpr (std::is_same_v<P, Body>) {
         store_body(a, a_record);
         store_body(b, b_record);
