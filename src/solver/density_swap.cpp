@@ -235,6 +235,33 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         return h % 10000u < chance ? at_b : kNoSwap;
     };
 
+    // a and the particle at place `at_b` trade places; both records stay in
+    // the cells they were sorted into, and later probes see them at their
+    // new places, as they would reading the particles. Returns a's place
+    // (kNoSlot when it lies outside the grid).
+    auto swap_with = [&](std::size_t a, std::uint32_t at_b) {
+        Particle& pa = particles[a];
+        Particle& pb = particles[sorted[at_b]];
+        std::swap(pa.position, pb.position);
+        std::swap(pa.velocity, pb.velocity);
+        const std::uint32_t at_a = grid.record_of(a);
+        if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
+        records[at_b].position = pb.position;
+        return at_a;
+    };
+
+    // Alone, one walk in array order probes, decides and swaps in turn (the
+    // walks below come to the same, split so that the probes run at once).
+    if (workers.lanes() == 1) {
+        for (std::size_t a = 0; a < n; ++a) {
+            prefetch_ahead(particles, a);
+            if (!sinker(particles[a])) continue;
+            const std::uint32_t at_b = decide(a, probe(a));
+            if (at_b != kNoSwap) swap_with(a, at_b);
+        }
+        return;
+    }
+
     // 1. On the workers, every sinker probes the records as the build left
     // them and decides. The partner a probe finds is a random particle of a
     // crowded run, a cache miss: the next probe runs while it is fetched.
@@ -279,21 +306,10 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         if (at_b == kNotSinker) continue;
         if (at_b == kStale || (moved.any() && reads_moved(a))) at_b = decide(a, probe(a));
         if (at_b == kNoSwap) continue;
-        Particle& pa = particles[a];
-        const std::uint32_t b = sorted[at_b];
-        Particle& pb = particles[b];
-        std::swap(pa.position, pb.position);
-        std::swap(pa.velocity, pb.velocity);
-        // Both records stay in the cells they were sorted into; later
-        // probes see them at their new places, as they would reading the
-        // particles.
-        const std::uint32_t at_a = grid.record_of(a);
-        if (at_a != SpatialGrid::kNoSlot) {
-            records[at_a].position = pa.position;
-            moved.mark(at_a);
-        }
-        records[at_b].position = pb.position;
+        const std::uint32_t at_a = swap_with(a, at_b);
+        if (at_a != SpatialGrid::kNoSlot) moved.mark(at_a);
         moved.mark(at_b);
+        const std::uint32_t b = sorted[at_b];
         if (b > a && decisions[b] != kNotSinker) decisions[b] = kStale;
     }
 }
