@@ -343,10 +343,10 @@ public:
             row_walk<false>(at_a, at_b, count);
         }
     }
-    template <bool kBackwards>
+    template <bool kBack>
     void row_walk(std::size_t at_a, std::size_t at_b, std::size_t count) const {
         // The place of the k-th pair of the walk.
-        auto place = [&](std::size_t k) { return kBackwards ? at_b + (count - 1 - k) : at_b + k; };
+        auto place = [&](std::size_t k) { return kBack ? at_b + (count - 1 - k) : at_b + k; };
         if constexpr (!Pretest::kBlockRows) {
             for (std::size_t k = 0; k < count; ++k) (*this)(at_a, place(k));
         } else {
@@ -444,20 +444,16 @@ private:
     Visit& visit_;
 };
 
-/// The pairs of one cell (its `n` particles from place `at` of the runs)
-/// in the regime `regimes` picks for `candidates` pairs. A mirrored sweep
-/// offers the same pairs, each list walked back to front.
-template <class Offer>
-void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t candidates,
-                const PairRegimes& regimes, std::uint64_t seed, SweepDirection direction) {
-    if (n < 2) return;
-    const bool back = direction == SweepDirection::Mirrored;
+/// `offer_cell` in one direction (`kBack`: mirrored).
+template <bool kBack, class Offer>
+void offer_cell_walk(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t candidates,
+                     const PairRegimes& regimes, std::uint64_t seed) {
     // The k-th place of a walk over n places.
-    auto nth = [back](std::size_t k, std::size_t count) { return back ? count - 1 - k : k; };
+    auto nth = [](std::size_t k, std::size_t count) { return kBack ? count - 1 - k : k; };
     if (candidates <= regimes.all_pairs) {
         for (std::size_t k = 0; k + 1 < n; ++k) {
             const std::size_t x = nth(k, n - 1);
-            offer.row(at + x, at + x + 1, n - x - 1, back);
+            offer.row(at + x, at + x + 1, n - x - 1, kBack);
         }
         return;
     }
@@ -484,20 +480,31 @@ void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t
         }
         return;
     }
-    offer.samples(at, at, xs, ys, samples, back);
+    offer.samples(at, at, xs, ys, samples, kBack);
 }
 
-/// The pairs between two cells (`n` particles from `at_a`, `m` from
-/// `at_b`), as `offer_cell`.
+/// The pairs of one cell (its `n` particles from place `at` of the runs)
+/// in the regime `regimes` picks for `candidates` pairs. A mirrored sweep
+/// offers the same pairs, each list walked back to front.
 template <class Offer>
-void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::size_t at_b, std::size_t m,
-                     std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed,
-                     SweepDirection direction) {
-    if (n == 0 || m == 0) return;
-    const bool back = direction == SweepDirection::Mirrored;
-    auto nth = [back](std::size_t k, std::size_t count) { return back ? count - 1 - k : k; };
+void offer_cell(const Offer& offer, std::size_t at, std::size_t n, std::uint64_t candidates,
+                const PairRegimes& regimes, std::uint64_t seed, SweepDirection direction) {
+    if (n < 2) return;
+    // One walk per direction, as `PairOffer::row`.
+    if (direction == SweepDirection::Mirrored) {
+        offer_cell_walk<true>(offer, at, n, candidates, regimes, seed);
+    } else {
+        offer_cell_walk<false>(offer, at, n, candidates, regimes, seed);
+    }
+}
+
+/// `offer_cell_pair` in one direction (`kBack`: mirrored).
+template <bool kBack, class Offer>
+void offer_cell_pair_walk(const Offer& offer, std::size_t at_a, std::size_t n, std::size_t at_b, std::size_t m,
+                          std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed) {
+    auto nth = [](std::size_t k, std::size_t count) { return kBack ? count - 1 - k : k; };
     if (candidates <= regimes.all_pairs) {
-        for (std::size_t k = 0; k < n; ++k) offer.row(at_a + nth(k, n), at_b, m, back);
+        for (std::size_t k = 0; k < n; ++k) offer.row(at_a + nth(k, n), at_b, m, kBack);
         return;
     }
     PairSampler sampler(seed);
@@ -523,7 +530,21 @@ void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::s
         }
         return;
     }
-    offer.samples(at_a, at_b, xs, ys, samples, back);
+    offer.samples(at_a, at_b, xs, ys, samples, kBack);
+}
+
+/// The pairs between two cells (`n` particles from `at_a`, `m` from
+/// `at_b`), as `offer_cell`.
+template <class Offer>
+void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::size_t at_b, std::size_t m,
+                     std::uint64_t candidates, const PairRegimes& regimes, std::uint64_t seed,
+                     SweepDirection direction) {
+    if (n == 0 || m == 0) return;
+    if (direction == SweepDirection::Mirrored) {
+        offer_cell_pair_walk<true>(offer, at_a, n, at_b, m, candidates, regimes, seed);
+    } else {
+        offer_cell_pair_walk<false>(offer, at_a, n, at_b, m, candidates, regimes, seed);
+    }
 }
 
 /// The sweep of the contact, relax and interaction passes: `visit(i, j)`
