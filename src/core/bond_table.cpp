@@ -7,7 +7,7 @@ namespace graincove {
 const BondSlots BondTable::kEmptySlots{};
 
 BondSlots& BondTable::writable(Particle& p) {
-    if (p.bond_entry < slots_.size()) return slots_[p.bond_entry];
+    if (has_entry(p)) return slots_[p.bond_entry];
     if (!free_.empty()) {
         p.bond_entry = free_.back();
         free_.pop_back();
@@ -29,11 +29,11 @@ bool BondTable::has_bond(const Particle& p) const {
 }
 
 void BondTable::clear(const Particle& p) {
-    if (p.bond_entry < slots_.size()) slots_[p.bond_entry] = BondSlots{};
+    if (has_entry(p)) slots_[p.bond_entry] = BondSlots{};
 }
 
 void BondTable::release(Particle& p) {
-    if (p.bond_entry < slots_.size()) {
+    if (has_entry(p)) {
         slots_[p.bond_entry] = BondSlots{};
         free_.push_back(p.bond_entry);
     }

@@ -22,15 +22,13 @@ inline constexpr float kBondTolerance = 0.01f;
 
 class BondTable {
 public:
+    /// Whether `p` holds an entry (it may still have no bond).
+    bool has_entry(const Particle& p) const { return p.bond_entry < slots_.size(); }
     /// The slots of `p`: eight empty slots when it holds no entry.
-    const BondSlots& of(const Particle& p) const {
-        return p.bond_entry < slots_.size() ? slots_[p.bond_entry] : kEmptySlots;
-    }
+    const BondSlots& of(const Particle& p) const { return has_entry(p) ? slots_[p.bond_entry] : kEmptySlots; }
     /// The slots of `p` to change, or null when it has no entry (nothing to
     /// change then: all its slots are empty).
-    BondSlots* find(const Particle& p) {
-        return p.bond_entry < slots_.size() ? &slots_[p.bond_entry] : nullptr;
-    }
+    BondSlots* find(const Particle& p) { return has_entry(p) ? &slots_[p.bond_entry] : nullptr; }
     /// The slots of `p` to write, giving it an entry (all slots empty) when
     /// it has none. May move every entry: take it after any other.
     BondSlots& writable(Particle& p);

@@ -126,7 +126,7 @@ SceneScan scan_and_bookkeep(std::span<Particle> particles, const BondTable& bond
             if (is_rigid_solid(p)) {
                 ++scan.rigid_solids;
                 if (!scan.has_unbonded_rigid_solid && !bonds.has_bond(p)) scan.has_unbonded_rigid_solid = true;
-                if (p.bond_entry >= bonds.entry_limit()) scan.has_rigid_solid_without_entry = true;
+                if (!bonds.has_entry(p)) scan.has_rigid_solid_without_entry = true;
             }
         }
         lanes[lane].rigid_solids += scan.rigid_solids;

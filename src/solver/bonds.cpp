@@ -87,7 +87,7 @@ inline void bond_if_allowed(Particle& a, Particle& b, BondTable& bonds, const Pa
     const float lattice = kBondLatticeFactor * contact_distance(a, b);
     if (!(r >= kBondBandLow * lattice && r <= kBondBandHigh * lattice)) return;
     // 5.
-    if (!give_entries && (bonds.find(a) == nullptr || bonds.find(b) == nullptr)) {
+    if (!give_entries && (!bonds.has_entry(a) || !bonds.has_entry(b))) {
         assert(false && "bonding on several lanes: give_bond_entries first");
         return;
     }
@@ -112,7 +112,7 @@ void give_bond_entries(std::span<Particle> particles, BondTable& bonds) {
     for (std::size_t i = 0; i < particles.size(); ++i) {
         prefetch_ahead(particles, i, offsetof(Particle, bond_entry));
         Particle& p = particles[i];
-        if (bonds.find(p) == nullptr && is_rigid_solid(p)) bonds.writable(p);
+        if (!bonds.has_entry(p) && is_rigid_solid(p)) bonds.writable(p);
     }
 }
 
