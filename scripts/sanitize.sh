@@ -27,4 +27,4 @@ cmake --build build-tsan --target graincove_clip_tests graincove_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 build-tsan/tests/graincove_clip_tests
 build-tsan/tests/graincove_tests --gtest_brief=1 \
-  --gtest_filter='Workers.*:KeyedDraws.*:GridTest.BuildOnAPool*:BondsTest.BondingOnAPool*:DensitySwap.GridPass*:Scenes/ThreadCount.*:ThreadSoak.*:Step*:Golden*:*Chemistry*:*Scenario*:Body*-StepBehaviour.PouredSand*:StepBehaviour.WaterSpreads*'
+  --gtest_filter='Workers.*:KeyedDraws.*:GridTest.BuildOnAPool*:GridTest.PutInCellOrder*:BondsTest.BondingOnAPool*:DensitySwap.GridPass*:Scenes/ThreadCount.*:ThreadSoak.*:Step*:Golden*:*Chemistry*:*Scenario*:Body*-StepBehaviour.PouredSand*:StepBehaviour.WaterSpreads*'

@@ -500,6 +500,82 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
     }
 }
 
+// The reorder puts the array in the build's order and leaves a grid that
+// describes it; the bond slots travel with their particles, and the build
+// count is not advanced.
+TEST_F(GridTest, PutInCellOrderSortsTheArrayAndKeepsTheGridTrue) {
+    const Rect world{0, 0, 640, 480};
+    std::uint32_t seed = 99;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Particle> original;
+    for (int i = 0; i < 9000; ++i) {
+        // A few outside the walls, on every side.
+        original.push_back(at_rest(i % 3 == 0 ? el::Iron : el::Sand, -20.0f + 680.0f * uniform(),
+                                   -20.0f + 520.0f * uniform()));
+        if (i % 6 == 0) bonds.writable(original.back())[0] = {static_cast<std::uint64_t>(i), 9.0f + 0.001f * i};
+    }
+    for (const bool wrap : {false, true}) {
+        for (const unsigned lanes : {1u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << "wrap " << wrap << ", lanes " << lanes);
+            const Workers pool(lanes);
+            std::vector<Particle> ps = original;
+            std::vector<std::uint32_t> order;
+            grid.set_generation(41);
+            grid.put_in_cell_order(ps, world, wrap, order, pool);
+            EXPECT_EQ(grid.generation(), 41u);
+            ASSERT_EQ(ps.size(), original.size());
+
+            // Inside particles cell by cell, rows top to bottom, even rows
+            // left to right and odd ones right to left; array order within a
+            // cell (ids grow with the original index); the outside ones last,
+            // in array order.
+            std::map<std::uint64_t, std::size_t> original_index;
+            for (std::size_t i = 0; i < original.size(); ++i) original_index[original[i].id] = i;
+            const std::size_t inside = grid.sorted_indices().size();
+            EXPECT_EQ(inside < ps.size(), !wrap);
+            for (std::size_t k = 0; k < ps.size(); ++k) {
+                ASSERT_EQ(original_index.count(ps[k].id), 1u);
+                const Particle& was = original[original_index[ps[k].id]];
+                ASSERT_EQ(was.position, ps[k].position) << k;
+                ASSERT_EQ(was.element, ps[k].element) << k;
+                ASSERT_EQ(bonds.of(ps[k])[0].partner_id, bonds.of(was)[0].partner_id) << k;
+                ASSERT_EQ(bonds.of(ps[k])[0].rest_length, bonds.of(was)[0].rest_length) << k;
+                if (k == 0) continue;
+                if (k < inside) {
+                    const CellCoord a = grid.cell_of(ps[k - 1].position);
+                    const CellCoord b = grid.cell_of(ps[k].position);
+                    const bool leftwards = a.row % 2 != 0;  // rows alternate their direction
+                    ASSERT_TRUE(a.row < b.row || (a.row == b.row && (leftwards ? a.column >= b.column
+                                                                               : a.column <= b.column)))
+                        << k;
+                    if (a == b) {
+                        ASSERT_LT(ps[k - 1].id, ps[k].id) << k;
+                    }
+                } else if (k > inside) {
+                    ASSERT_LT(ps[k - 1].id, ps[k].id) << k;
+                }
+            }
+            // The grid names the particles at their new places.
+            for (std::size_t c = 0; c < grid.occupied().size(); ++c) {
+                for (const std::uint32_t i : grid.occupied_cells()[c].indices) {
+                    ASSERT_EQ(grid.cell_of(ps[i].position), grid.occupied()[c]) << i;
+                    ASSERT_EQ(grid.sorted_indices()[grid.record_of(i)], i);
+                    ASSERT_EQ(grid.sweep_records()[grid.record_of(i)].position, ps[i].position);
+                }
+            }
+            for (std::size_t i = inside; i < ps.size(); ++i) EXPECT_EQ(grid.record_of(i), SpatialGrid::kNoSlot);
+            // Sorted again, nothing moves.
+            std::vector<std::uint64_t> ids;
+            for (const Particle& p : ps) ids.push_back(p.id);
+            grid.put_in_cell_order(ps, world, wrap, order, pool);
+            for (std::size_t k = 0; k < ps.size(); ++k) ASSERT_EQ(ps[k].id, ids[k]) << k;
+        }
+    }
+}
+
 TEST_F(GridTest, EmptyArrayGivesNoCellsAndNoOverlap) {
     std::vector<Particle> ps{at_rest(el::Sand, 40, 40)};
     const PairContext ctx = testing::open_world();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/brush.h"
@@ -259,10 +260,14 @@ TEST_F(Rest, ASceneAndItsMirrorImageStepAlike) {
             choose_quality_and_step(mirror, mirror.world, kDt);
         }
         ASSERT_EQ(sim.count(), mirror.count());
+        // Matched by identity: each simulation orders its array by its own cells.
+        std::unordered_map<std::uint64_t, Vec2> mirrored;
+        for (const Particle& p : mirror.particles) mirrored[p.id] = p.position;
+        ASSERT_EQ(mirrored.size(), sim.count());
         double apart = 0.0;
-        for (std::size_t i = 0; i < sim.count(); ++i) {
-            const Vec2 a = sim.particles[i].position;
-            const Vec2 b = mirror.particles[i].position;
+        for (const Particle& p : sim.particles) {
+            const Vec2 a = p.position;
+            const Vec2 b = mirrored.at(p.id);
             apart += std::hypot(a.x - (sim.world.w - b.x), a.y - b.y);
         }
         apart /= static_cast<double>(sim.count());

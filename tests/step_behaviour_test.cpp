@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/create.h"
@@ -42,8 +43,9 @@ TEST_F(StepBehaviour, PouredSandComesToRestAsAPile) {
             ++steps;
         }
         run(8.0f);  // the last avalanches of an inelastic heap take a few seconds
-        std::vector<Vec2> before;
-        for (const Particle& p : sim.particles) before.push_back(p.position);
+        // By identity: the step may reorder the array.
+        std::unordered_map<std::uint64_t, Vec2> before;
+        for (const Particle& p : sim.particles) before[p.id] = p.position;
         run(1.0f);
         double moved = 0.0;
         float hottest = -300.0f;
@@ -51,7 +53,7 @@ TEST_F(StepBehaviour, PouredSandComesToRestAsAPile) {
         float edge_top = sim.world.h;    // highest grain over the outer tenths
         for (std::size_t i = 0; i < sim.count(); ++i) {
             const Particle& p = sim.particles[i];
-            moved += (p.position - before[i]).length();
+            moved += (p.position - before.at(p.id)).length();
             hottest = std::max(hottest, p.temperature);
             if (std::fabs(p.position.x - 500.0f) < 100.0f) centre_top = std::min(centre_top, p.position.y);
             if (p.position.x < 100.0f || p.position.x > 900.0f) edge_top = std::min(edge_top, p.position.y);

@@ -42,6 +42,12 @@ std::unique_ptr<Workers>& pool() {
 }
 
 constexpr std::uint64_t kMaxCount = 64;
+// Particles drift away from their neighbours in the array as they move, and
+// the sweeps then fetch them from all over memory (with two workers, from
+// each other's caches too). Once every so many grid builds (every 5 to 15
+// steps) the array is put back in cell order. The build count decides, which
+// scene files keep, so a loaded scene reorders when the saved one would have.
+constexpr std::uint64_t kReorderBuilds = 64;
 // The pressure stage repeats contact passes while pairs overlap this much.
 constexpr float kHardOverlap = 0.08f;
 
@@ -85,6 +91,8 @@ public:
         if (sweeps % 2 != 0) next_[stage] = opposite(d);
         return d;
     }
+    /// The grid's build count when the step began.
+    std::uint64_t first_build() const { return start_; }
     /// Makes the step's builds an odd number, so the next step starts with
     /// the other direction.
     void close_step(SpatialGrid& grid) const {
@@ -359,6 +367,9 @@ void step(Simulation& sim, float dt, QualityTriple quality) {
 
     post_stage(sim, params, tally, bonds, workers);
     sweeps.close_step(sim.grid);
+    if (sweeps.first_build() / kReorderBuilds != sim.grid.generation() / kReorderBuilds) {
+        sim.grid.put_in_cell_order(sim.particles, params.pair.world, params.pair.wrap, sim.step.cell_order, workers);
+    }
     clock.lap(kStagePost);
 }
 

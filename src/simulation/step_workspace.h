@@ -1,6 +1,7 @@
 #pragma once
 // Scratch of the simulation step, kept between steps.
 
+#include <cstdint>
 #include <vector>
 
 #include "core/particle.h"
@@ -16,6 +17,7 @@ struct StepWorkspace {
     std::vector<SubstepStart> substep_start;  ///< where each particle began the current substep
     std::vector<Body> bodies;          ///< what the pair passes of the current substep work on
     DensitySwapScratch density_swap;
+    std::vector<std::uint32_t> cell_order;  ///< scratch of the reorder of the array
 };
 
 }  // namespace graincove

@@ -306,6 +306,63 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     presence_.has_bacteria = all.presence & kPresenceBacteria;
 }
 
+void SpatialGrid::put_in_cell_order(std::vector<Particle>& particles, const Rect& world, bool wrap,
+                                    std::vector<std::uint32_t>& order, const Workers& workers) {
+    const std::size_t n = particles.size();
+    // Places are marked done in their top bit.
+    constexpr std::uint32_t kDone = 0x80000000u;
+    if (n >= kDone) return;
+    const std::uint64_t generation = generation_;
+    build(std::span<const Particle>(particles), world, wrap, nullptr, workers);
+    generation_ = generation;
+    // Rows alternate their direction (left to right, then right to left):
+    // a particle that enters a cell between two reorders takes its place in
+    // the cell's run by its array index, so in plain reading order those
+    // that came from the left would always come first, and the sweeps would
+    // take a cell's pairs in an order that leans one way.
+    const std::size_t placed = indices_.size();
+    order.resize(n);
+    std::size_t next = 0;
+    for (std::size_t first = 0; first < occupied_.size();) {
+        std::size_t end = first;
+        while (end < occupied_.size() && occupied_[end].row == occupied_[first].row) ++end;
+        const bool reversed = occupied_[first].row % 2 != 0;
+        for (std::size_t q = first; q < end; ++q) {
+            const GridCell& cell = cells_[reversed ? end - 1 - (q - first) : q];
+            const std::size_t offset = run_offset(cell);
+            for (std::size_t k = 0; k < cell.indices.size(); ++k) order[next++] = indices_[offset + k];
+        }
+        first = end;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (particle_record_[i] == kNoSlot) order[next++] = static_cast<std::uint32_t>(i);
+    }
+    // The runs keep their places; each now names the particle's new index.
+    for (std::size_t k = 0; k < placed; ++k) {
+        const std::uint32_t at = particle_record_[order[k]];
+        indices_[at] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t at = 0; at < placed; ++at) particle_record_[indices_[at]] = static_cast<std::uint32_t>(at);
+    for (std::size_t i = placed; i < n; ++i) particle_record_[i] = kNoSlot;
+    // Place k takes the particle at order[k]: moved in place one cycle of
+    // the permutation at a time, so no second array of particles is needed.
+    for (std::size_t k = 0; k < n; ++k) {
+        if ((order[k] & kDone) != 0 || order[k] == k) continue;
+        const Particle held = particles[k];
+        std::size_t j = k;
+        for (;;) {
+            const std::uint32_t from = order[j];
+            order[j] = from | kDone;
+            if (from == k) {
+                particles[j] = held;
+                break;
+            }
+            particles[j] = particles[from];
+            j = from;
+        }
+    }
+}
+
 std::uint32_t SpatialGrid::claim_table_cells(std::size_t n, std::size_t pieces, const Workers& workers) {
     std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
     const std::size_t stride = static_cast<std::size_t>(columns_);

@@ -145,6 +145,14 @@ public:
     /// same for any pool.
     void build(std::span<const Particle> particles, const Rect& world, bool wrap,
                const BondTable* bond_markers = nullptr, const Workers& workers = Workers::serial());
+    /// Puts the particle array in cell order after a fresh build: rows top
+    /// to bottom, even rows left to right and odd rows right to left, array
+    /// order inside a cell, the particles outside a walled grid last in
+    /// array order. The grid then describes the new array, and its build
+    /// count is left as it was: the reorder is no build the sweeps count.
+    /// `order`: scratch.
+    void put_in_cell_order(std::vector<Particle>& particles, const Rect& world, bool wrap,
+                           std::vector<std::uint32_t>& order, const Workers& workers = Workers::serial());
     /// Counts a build that is not made (the grid keeps its cells): the
     /// generation goes on as if it had been, for the samplers it seeds.
     void skip_build() { ++generation_; }
