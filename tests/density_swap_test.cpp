@@ -222,7 +222,7 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
         float side;  // of the square the particles are strewn over
     } cases[] = {{kGravityNegative, false, 240.0f}, {kGravityPositive, true, 240.0f}, {kGravityRadial, false, 240.0f},
                  {kGravityRadial, true, 240.0f},    {kGravityNegative, false, 48.0f}, {kGravityPositive, true, 48.0f}};
-    const Workers pool(3);
+    const Workers pool(4);
     for (const Case& c : cases) {
         for (std::uint32_t seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wrap " << c.wrap << " side " << c.side
@@ -239,7 +239,7 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
                     particles.back().particle_gravity_accel = {x(rng) - c.side * 2.0f / 3.0f, y(rng) - c.side / 2.0f};
                 }
             }
-            // The probes also run on a pool of three, ahead of the swaps.
+            // The probes also run on a pool of four, ahead of the swaps.
             std::vector<Particle> plain = particles;
             std::vector<Particle> pooled = particles;
             SpatialGrid pool_grid;

@@ -500,9 +500,9 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
     }
 }
 
-// The reorder puts the array in the build's order and leaves a grid that
-// describes it; the bond slots travel with their particles, and the build
-// count is not advanced.
+// The reorder lays the array out cell by cell, rows alternating their
+// direction, and leaves a grid that describes it; the bond slots travel
+// with their particles, and the build count is not advanced.
 TEST_F(GridTest, PutInCellOrderSortsTheArrayAndKeepsTheGridTrue) {
     const Rect world{0, 0, 640, 480};
     std::uint32_t seed = 99;

@@ -250,9 +250,13 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         return at_a;
     };
 
-    // Alone, one walk in array order probes, decides and swaps in turn (the
-    // walks below come to the same, split so that the probes run at once).
-    if (workers.lanes() == 1) {
+    // One walk in array order probes, decides and swaps in turn. The walks
+    // below come to the same, split so that the probes run at once; but the
+    // swaps still walk the whole array alone after them, and on two lanes
+    // the split measured slower than the one walk at every size (10,000 to
+    // 1,000,000 particles), so it waits for more lanes to share the probes.
+    constexpr unsigned kSplitFromLanes = 4;
+    if (workers.lanes() < kSplitFromLanes) {
         for (std::size_t a = 0; a < n; ++a) {
             prefetch_ahead(particles, a);
             if (!sinker(particles[a])) continue;

@@ -22,9 +22,10 @@ struct DensitySwapScratch {
 /// gravity (gravity mode `gravity_mode` with its radial centre, plus
 /// particle gravity). Rebuilds the grid, then does nothing when every
 /// fluid-like particle has the same mass. (The step skips it under zero
-/// gravity without particle gravity.) The grid builds and the probes run
-/// on `workers`; the swaps are made in array order, each probe seeing the
-/// swaps before it, so the result is the same for any pool.
+/// gravity without particle gravity.) The grid builds run on `workers`,
+/// and on a pool of four lanes or more the probes too; the swaps are made
+/// in array order, each probe seeing the swaps before it, so the result is
+/// the same for any pool.
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
                        std::uint32_t gravity_mode, Vec2 radial_centre, DensitySwapScratch& scratch,
                        const Workers& workers = Workers::serial());
