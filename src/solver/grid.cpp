@@ -590,13 +590,7 @@ void SpatialGrid::use_window(std::int32_t c0, std::int32_t c1, std::int32_t r0, 
     if (map_.size() < want || map_.size() > want * 8) sparse_rehash(want);
 }
 
-std::uint32_t SpatialGrid::sparse_slot(std::int32_t column, std::int32_t row) const {
-    if (window_) {
-        const std::int64_t dc = static_cast<std::int64_t>(column) - window_column_;
-        const std::int64_t dr = static_cast<std::int64_t>(row) - window_row_;
-        if (dc < 0 || dr < 0 || dc >= window_width_ || dr >= window_height_) return kNoSlot;
-        return window_slot_[static_cast<std::size_t>(dc + dr * window_width_)];
-    }
+std::uint32_t SpatialGrid::map_slot(std::int32_t column, std::int32_t row) const {
     if (map_.empty()) return kNoSlot;
     const std::size_t mask = map_.size() - 1;
     const std::uint64_t key = cell_key(column, row);

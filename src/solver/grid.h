@@ -202,7 +202,14 @@ public:
     std::uint32_t slot_of(std::int32_t column, std::int32_t row) const {
         if (!in_grid(column, row)) return kNoSlot;
         if (!sparse_) return dense_slot_[static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
-        return sparse_slot(column, row);
+        if (window_) {
+            // Inline: the sweeps look up four neighbours of every cell.
+            const std::int64_t dc = static_cast<std::int64_t>(column) - window_column_;
+            const std::int64_t dr = static_cast<std::int64_t>(row) - window_row_;
+            if (dc < 0 || dr < 0 || dc >= window_width_ || dr >= window_height_) return kNoSlot;
+            return window_slot_[static_cast<std::size_t>(dc + dr * window_width_)];
+        }
+        return map_slot(column, row);
     }
 
     std::int32_t columns() const { return columns_; }
@@ -248,7 +255,8 @@ private:
     void put_cells_in_reading_order(std::uint32_t count);
     /// Fills `bands_` from the occupied list (in reading order).
     void find_bands();
-    std::uint32_t sparse_slot(std::int32_t column, std::int32_t row) const;
+    /// Slot of a cell through the hash map (a sparse build without a window).
+    std::uint32_t map_slot(std::int32_t column, std::int32_t row) const;
     /// Slot of the cell, creating an empty one (next slot) when absent.
     std::uint32_t sparse_slot_or_insert(std::int32_t column, std::int32_t row, std::uint32_t new_slot);
     void sparse_rehash(std::size_t capacity);
