@@ -411,9 +411,15 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
             grid.build(std::span<const Particle>(bodies), ctx.world, ctx.wrap, nullptr, workers);
         }
         pass_ctx.draw_seed = grid.generation();
-        sweep_pairs_of<InteractionReach>(bodies, grid, pass_ctx, workers, [&](std::uint32_t i, std::uint32_t j) {
-            return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, scale, setting, chemistry);
-        });
+        // In a large scene the whole particles of reacting pairs are read
+        // from memory: they are asked for with the bodies of their cell.
+        const Particle* const wholes = std::is_same_v<P, Body> && chemistry.screen != nullptr ? whole : nullptr;
+        sweep_pairs_of<InteractionReach>(
+            bodies, grid, pass_ctx, workers,
+            [&](std::uint32_t i, std::uint32_t j) {
+                return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, scale, setting, chemistry);
+            },
+            wholes);
     }
 }
 

@@ -552,24 +552,37 @@ void offer_cell_pair(const Offer& offer, std::size_t at_a, std::size_t n, std::s
 /// cell pair, on `workers` (`walk_cell_pairs`). `visit_of(lane)` gives the
 /// visit of a lane: visits of different lanes run at once. `Pretest` may
 /// drop pairs that `visit` would leave untouched. The grid must have been
-/// built from `particles` (whole particles or bodies).
+/// built from `particles` (whole particles or bodies). `wholes`: the whole
+/// particles, index for index with bodies, when the visits read them too;
+/// they are then asked for ahead of their cell with the bodies.
 template <class Pretest = EveryPair, class P, class VisitOf>
 void sweep_pairs_on(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, const Workers& workers,
-                    VisitOf&& visit_of) {
+                    VisitOf&& visit_of, const Particle* wholes = nullptr) {
     using Visit = std::remove_reference_t<decltype(visit_of(0u))>;
     using Offer = PairOffer<P, Visit, Pretest>;
     const std::uint64_t seed = grid.generation();
     const std::span<const GridCell> cells = grid.occupied_cells();
+    const std::uint32_t* const index = grid.sorted_indices().data();
+    auto prefetch_cell = [&](const GridCell& cell) {
+        const std::size_t at = grid.run_offset(cell);
+        const std::size_t count = std::min<std::size_t>(cell.indices.size(), 16);
+        for (std::size_t k = 0; k < count; ++k) __builtin_prefetch(particles.data() + index[at + k]);
+        // Both lines of a whole particle: chemistry reads its kind from the
+        // first and its timers and marks from the second.
+        if (wholes != nullptr) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const char* w = reinterpret_cast<const char*>(wholes + index[at + k]);
+                __builtin_prefetch(w);
+                __builtin_prefetch(w + 64);
+            }
+        }
+    };
 
     auto in_cell = [&](const GridCell& cell, unsigned lane) {
         const Offer offer(particles, grid, ctx, visit_of(lane));
         // The next cell's particles are read soon after this one's.
         const std::size_t next = static_cast<std::size_t>(&cell - cells.data()) + 1;
-        if (next < cells.size()) {
-            const std::size_t at_next = grid.run_offset(cells[next]);
-            const std::size_t count = std::min<std::size_t>(cells[next].indices.size(), 16);
-            for (std::size_t k = 0; k < count; ++k) offer.prefetch(at_next + k);
-        }
+        if (next < cells.size()) prefetch_cell(cells[next]);
         const std::uint64_t n = cell.indices.size();
         offer_cell(offer, grid.run_offset(cell), n, n * (n - 1) / 2, kSweepRegimes, seed, ctx.direction);
     };
@@ -587,8 +600,8 @@ void sweep_pairs_on(std::span<P> particles, SpatialGrid& grid, const PairContext
 /// but the pair it is given.
 template <class Pretest = EveryPair, class P, class Visit>
 void sweep_pairs_of(std::span<P> particles, SpatialGrid& grid, const PairContext& ctx, const Workers& workers,
-                    Visit&& visit) {
-    sweep_pairs_on<Pretest>(particles, grid, ctx, workers, [&](unsigned) -> auto& { return visit; });
+                    Visit&& visit, const Particle* wholes = nullptr) {
+    sweep_pairs_on<Pretest>(particles, grid, ctx, workers, [&](unsigned) -> auto& { return visit; }, wholes);
 }
 
 template <class Pretest = EveryPair, class Visit>
