@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "core/create.h"
 #include "core/random.h"
@@ -142,7 +144,13 @@ TEST_F(DensitySwap, SoftSolidsSwapRarely) {
 // still looked for where it was sorted in) and, in a cell of more than 16,
 // it is one of the 16 the probe's window of that cell covers (from a place
 // drawn from the build and the prober, counted in array order). Nearest
-// wins; the first of equals.
+// wins; the first of equals. The probers go by the cell they started in:
+// those in bands of two rows of even number (row / 2), then those of odd
+// number, each in reading order of cells and array order inside a cell.
+// A probe whose rows reach beyond its band's rows and one on either side
+// (or, with wrap, beyond the grid's rows) waits, and those that waited go
+// last, in the same reading order; then those outside a walled grid, in
+// array order.
 void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, const SwapParams& params) {
     const int columns = static_cast<int>(std::ceil(params.pair.world.w / 16.0f));
     const int rows = static_cast<int>(std::ceil(params.pair.world.h / 16.0f));
@@ -175,18 +183,40 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
         return p.state == MatterState::Solid && !traits(p.element).rigid && !traits(p.element).granular;
     };
     const PairContext& ctx = params.pair;
-    for (std::size_t a = 0; a < ps.size(); ++a) {
+    const auto inside = [&](std::size_t a) {
+        return start_cell[a].first >= 0 && start_cell[a].first < columns && start_cell[a].second >= 0 &&
+               start_cell[a].second < rows;
+    };
+    const auto reading_order = [&](std::size_t a, std::size_t b) {
+        return std::tuple(start_cell[a].second, start_cell[a].first, a) <
+               std::tuple(start_cell[b].second, start_cell[b].first, b);
+    };
+    // Probes and perhaps swaps; false when the probe must wait.
+    const auto probe_from = [&](std::size_t a, bool may_wait) {
         Particle& pa = ps[a];
-        if (!fluid(pa)) continue;
+        if (!fluid(pa)) return true;
         Vec2 down = gravity_for_mode(params.gravity_mode, pa.position, params.radial_centre) + pa.particle_gravity_accel;
         const float len2 = down.length_squared();
-        if (!(len2 > kTinyAcceleration)) continue;
+        if (!(len2 > kTinyAcceleration)) return true;
         const Vec2 probe = pa.position + down / std::sqrt(len2) * (2.0f * pa.radius);
+        const float reach = pa.radius + 4.0f;
+        if (may_wait) {
+            const int band_row = start_cell[a].second / 2 * 2;
+            int lowest = band_row - 1;
+            int highest = band_row + 2;
+            if (params.pair.wrap) {
+                lowest = std::max(lowest, 0);
+                highest = std::min(highest, rows - 1);
+            }
+            if (static_cast<int>(std::floor((probe.y - reach) / 16.0f)) < lowest ||
+                static_cast<int>(std::floor((probe.y + reach) / 16.0f)) > highest) {
+                return false;
+            }
+        }
         std::size_t best = ps.size();
         float best_d2 = std::numeric_limits<float>::infinity();
         for (std::size_t b = 0; b < ps.size(); ++b) {
-            if (b == a || !fluid(ps[b])) continue;
-            const float reach = pa.radius + 4.0f;
+            if (b == a || !fluid(ps[b]) || !inside(b)) continue;
             if (!window_holds(probe.x - reach, probe.x + reach, start_cell[b].first, columns) ||
                 !window_holds(probe.y - reach, probe.y + reach, start_cell[b].second, rows) ||
                 !in_crowd_window(a, b)) {
@@ -199,13 +229,30 @@ void plain_density_swap(std::vector<Particle>& ps, std::uint64_t generation, con
                 best = b;
             }
         }
-        if (best == ps.size()) continue;
+        if (best == ps.size()) return true;
         Particle& pb = ps[best];
-        if (!(pb.mass + (soft(pb) ? 0.0001f : 0.015f) < pa.mass)) continue;
+        if (!(pb.mass + (soft(pb) ? 0.0001f : 0.015f) < pa.mass)) return true;
         const std::uint64_t h = splitmix64_mix(generation + ((pa.id * 31u) ^ pb.id) * kGolden64);
-        if (h % 10000u >= ((soft(pa) || soft(pb)) ? 400u : 2200u)) continue;
+        if (h % 10000u >= ((soft(pa) || soft(pb)) ? 400u : 2200u)) return true;
         std::swap(pa.position, pb.position);
         std::swap(pa.velocity, pb.velocity);
+        return true;
+    };
+    std::vector<std::size_t> waited;
+    for (int parity = 0; parity < 2; ++parity) {
+        std::vector<std::size_t> order;
+        for (std::size_t a = 0; a < ps.size(); ++a) {
+            if (inside(a) && start_cell[a].second / 2 % 2 == parity) order.push_back(a);
+        }
+        std::sort(order.begin(), order.end(), reading_order);
+        for (const std::size_t a : order) {
+            if (!probe_from(a, true)) waited.push_back(a);
+        }
+    }
+    std::sort(waited.begin(), waited.end(), reading_order);
+    for (const std::size_t a : waited) probe_from(a, false);
+    for (std::size_t a = 0; a < ps.size(); ++a) {
+        if (!inside(a)) probe_from(a, false);
     }
 }
 
@@ -238,8 +285,11 @@ TEST_F(DensitySwap, GridPassMatchesThePlainPass) {
                 if (i % 7 == 0) {
                     particles.back().particle_gravity_accel = {x(rng) - c.side * 2.0f / 3.0f, y(rng) - c.side / 2.0f};
                 }
+                // A few lie just outside a walled grid, above it and below it.
+                if (!c.wrap && i % 20 == 0) particles.back().position.y = -1.0f - 0.05f * particles.back().position.y;
+                if (!c.wrap && i % 20 == 10) particles.back().position.y = 241.0f + 0.05f * particles.back().position.y;
             }
-            // The probes also run on a pool of four, ahead of the swaps.
+            // The bands of a parity also run at once, on a pool of four.
             std::vector<Particle> plain = particles;
             std::vector<Particle> pooled = particles;
             SpatialGrid pool_grid;

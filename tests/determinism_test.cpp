@@ -66,10 +66,10 @@ TEST_P(Determinism, SceneGivesTheRecordedDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Determinism,
-                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0x206d164b0395d407},
+                         ::testing::Values(GoldenCase{"wall", kBorderWall, 0, false, 120, 0x8e3475ce524c372f},
                                            GoldenCase{"wrap_particle_gravity", kBorderWrap, 3, false, 60,
                                                       0xbb53bef0208b2df9},
-                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0x10f19ec84ab76afb}),
+                                           GoldenCase{"wall_density_drag", kBorderWall, 0, true, 120, 0x7bc18859f6121f3f}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 // The simulation's own sine, cosine and exponential over a million

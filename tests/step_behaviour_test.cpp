@@ -97,6 +97,35 @@ TEST_F(StepBehaviour, WaterSpreadsOverTheFloor) {
     std::printf("water: %.1f wide, median height %.1f\n", right - left, median);
 }
 
+// A layer of sand laid on a pool of water ends under it: the heavier grains
+// trade places with the water below them.
+TEST_F(StepBehaviour, SandSinksThroughWater) {
+    sim.world = {0.0f, 0.0f, 240.0f, 240.0f};
+    for (int i = 0; i < 600; ++i) {  // water in the lower rows, sand in the two rows above
+        const Element e = i < 480 ? el::Water : el::Sand;
+        add(e, {6.0f + static_cast<float>(i % 30) * 7.6f, 234.0f - static_cast<float>(i / 30) * 7.6f});
+    }
+    const auto mean_height = [&](Element e) {
+        double sum = 0.0;
+        int count = 0;
+        for (const Particle& p : sim.particles) {
+            if (p.element != e) continue;
+            sum += sim.world.h - p.position.y;
+            ++count;
+        }
+        return sum / count;
+    };
+    const double sand_before = mean_height(el::Sand);
+    const double water_before = mean_height(el::Water);
+    run(3.0f);
+    const double sand = mean_height(el::Sand);
+    const double water = mean_height(el::Water);
+    EXPECT_TRUE(all_inside());
+    EXPECT_GT(sand_before, water_before + 60.0);
+    EXPECT_LT(sand + 20.0, water);  // most grains lie under the water
+    std::printf("sand through water: sand mean height %.1f (from %.1f), water %.1f\n", sand, sand_before, water);
+}
+
 TEST_F(StepBehaviour, WaterFreezesUnderDeepCold) {
     sim.world = {0.0f, 0.0f, 320.0f, 240.0f};
     settings().ambient_temperature = -270.0f;

@@ -114,11 +114,11 @@ void for_each_window_cell(const SpatialGrid& grid, const ProbeWindow& w, Fn&& fn
 }
 
 // Calls `fn(place)` for each place of the grid's runs that a probe from
-// `a` at `probe` reads: in a crowded cell a window of kProbeWindow places
-// of its run, from a start that varies with `a` and the build.
+// `a` over `window` reads: in a crowded cell a window of kProbeWindow
+// places of its run, from a start that varies with `a` and the build.
 template <class Fn>
-void for_each_probed_place(const SpatialGrid& grid, std::size_t a, float radius_a, Vec2 probe, Fn&& fn) {
-    for_each_window_cell(grid, probe_window(probe, radius_a), [&](std::int32_t column, std::int32_t row) {
+void for_each_probed_place(const SpatialGrid& grid, std::size_t a, const ProbeWindow& window, Fn&& fn) {
+    for_each_window_cell(grid, window, [&](std::int32_t column, std::int32_t row) {
         const GridCell* cell = grid.find_cell(column, row);
         if (cell == nullptr) return;
         const std::size_t n = cell->indices.size();
@@ -138,14 +138,15 @@ void for_each_probed_place(const SpatialGrid& grid, std::size_t a, float radius_
 }
 
 // Nearest fluid-like particle other than `a` whose centre lies within the
-// two radii of `probe`: its place in the grid's runs, or kNoSlot. Reads only
-// the grid's sweep records, which the pass keeps in step with its swaps.
+// two radii of `probe`, looked for over `window`: its place in the grid's
+// runs, or kNoSlot. Reads only the grid's sweep records, which the pass
+// keeps in step with its swaps.
 std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> records, std::size_t a, float radius_a,
-                        Vec2 probe, const PairContext& ctx) {
+                        Vec2 probe, const ProbeWindow& window, const PairContext& ctx) {
     const std::uint32_t* const sorted = grid.sorted_indices().data();
     std::uint32_t best = SpatialGrid::kNoSlot;
     float best_d2 = std::numeric_limits<float>::infinity();
-    for_each_probed_place(grid, a, radius_a, probe, [&](std::size_t place) {
+    for_each_probed_place(grid, a, window, [&](std::size_t place) {
         const SweepRecord& rb = records[place];
         if (sorted[place] == a || !fluid_like(rb)) return;
         const float d2 = pair_displacement(probe, rb.position, ctx).length_squared();
@@ -158,31 +159,7 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
     return best;
 }
 
-// The places in the runs whose records a swap has moved. A probe reads
-// only records, and only their positions change: one that reads no marked
-// place finds what it found before the swaps.
-class MovedRecords {
-public:
-    /// Clears the bits kept in `bits` for `places` places.
-    MovedRecords(std::vector<std::uint64_t>& bits, std::size_t places) : bits_(bits) {
-        bits_.assign((places + 63) / 64, 0);
-    }
-    bool any() const { return any_; }
-    void mark(std::size_t at) {
-        bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
-        any_ = true;
-    }
-    bool marked(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
-
-private:
-    std::vector<std::uint64_t>& bits_;
-    bool any_ = false;
-};
-
-// Decisions of the first walk, per particle.
-constexpr std::uint32_t kNotSinker = 0xFFFFFFFFu;  // not probed
-constexpr std::uint32_t kNoSwap = 0xFFFFFFFEu;     // probed, stays
-constexpr std::uint32_t kStale = 0xFFFFFFFDu;      // moved by an earlier swap: probe again
+constexpr std::uint32_t kNoSwap = 0xFFFFFFFEu;
 
 }  // namespace
 
@@ -215,12 +192,6 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         at = pa.position + down / std::sqrt(len2) * (2.0f * pa.radius);
         return true;
     };
-    // Place in the runs of the fluid-like particle ahead of `a`, or kNoSlot.
-    auto probe = [&](std::size_t a) -> std::uint32_t {
-        Vec2 at;
-        if (!probe_point(particles[a], at)) return SpatialGrid::kNoSlot;
-        return find_below(grid, records, a, particles[a].radius, at, ctx);
-    };
     // Whether a trades places with the particle at place `at_b`: its place,
     // or kNoSwap.
     auto decide = [&](std::size_t a, std::uint32_t at_b) -> std::uint32_t {
@@ -237,8 +208,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
 
     // a and the particle at place `at_b` trade places; both records stay in
     // the cells they were sorted into, and later probes see them at their
-    // new places, as they would reading the particles. Returns a's place
-    // (kNoSlot when it lies outside the grid).
+    // new places, as they would reading the particles.
     auto swap_with = [&](std::size_t a, std::uint32_t at_b) {
         Particle& pa = particles[a];
         Particle& pb = particles[sorted[at_b]];
@@ -247,74 +217,72 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         const std::uint32_t at_a = grid.record_of(a);
         if (at_a != SpatialGrid::kNoSlot) records[at_a].position = pa.position;
         records[at_b].position = pb.position;
-        return at_a;
     };
 
-    // One walk in array order probes, decides and swaps in turn. The walks
-    // below come to the same, split so that the probes run at once; but the
-    // swaps still walk the whole array alone after them, and on two lanes
-    // the split measured slower than the one walk at every size (10,000 to
-    // 1,000,000 particles), so it waits for more lanes to share the probes.
-    constexpr unsigned kSplitFromLanes = 4;
-    if (workers.lanes() < kSplitFromLanes) {
-        for (std::size_t a = 0; a < n; ++a) {
-            prefetch_ahead(particles, a);
-            if (!sinker(particles[a])) continue;
-            const std::uint32_t at_b = decide(a, probe(a));
-            if (at_b != kNoSwap) swap_with(a, at_b);
-        }
-        return;
-    }
+    // a probes over `window` from `at` and may trade places.
+    auto probe_and_swap = [&](std::size_t a, Vec2 at, const ProbeWindow& window) {
+        const std::uint32_t at_b = decide(a, find_below(grid, records, a, particles[a].radius, at, window, ctx));
+        if (at_b != kNoSwap) swap_with(a, at_b);
+    };
 
-    // 1. On the workers, every sinker probes the records as the build left
-    // them and decides. The partner a probe finds is a random particle of a
-    // crowded run, a cache miss: the next probe runs while it is fetched.
-    if (scratch.decisions.size() < n) scratch.decisions.resize(n);
-    std::uint32_t* const decisions = scratch.decisions.data();
-    constexpr std::size_t kSmallestPiece = 256;
-    const std::size_t pieces = std::min<std::size_t>(workers.lanes() * 4, n / kSmallestPiece + 1);
-    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t, unsigned) {
-        std::size_t pending = end;
-        std::uint32_t pending_at = SpatialGrid::kNoSlot;
-        for (std::size_t a = begin; a < end; ++a) {
-            prefetch_ahead(particles, a);
-            if (!sinker(particles[a])) {
-                decisions[a] = kNotSinker;
+    // The sinkers go band by band, as the pair sweeps do (all even bands,
+    // then all odd ones), each band in the order of its runs. A probe that
+    // stays within its band's rows and one row on either side reads and
+    // moves only particles sorted into those rows, which no other band of
+    // its parity reaches, so the bands of a parity run at once. A probe
+    // that would look further (a particle a swap has carried away from its
+    // cell, or one across the wrap seam) waits for the end, where the
+    // deferred go in the order of their places: the result is the same on
+    // any pool. A particle's first probe comes from where it was sorted
+    // in, within a cell of 16: a radius of up to 4 keeps it in those rows.
+    static_assert(kBandRows >= 2, "a band and a row on either side must miss the next band of its parity");
+    std::vector<std::vector<std::uint32_t>>& deferred = scratch.deferred;
+    if (deferred.size() < workers.lanes()) deferred.resize(workers.lanes());
+    for (std::vector<std::uint32_t>& d : deferred) d.clear();
+    const std::vector<CellCoord>& occupied = grid.occupied();
+    const std::span<const GridCell> cells = grid.occupied_cells();
+    auto walk_band = [&](const GridBand& band, unsigned lane) {
+        const std::int32_t first_row = occupied[band.first].row / kBandRows * kBandRows;
+        std::int32_t lowest = first_row - 1;
+        std::int32_t highest = first_row + kBandRows;
+        if (grid.wraps()) {
+            lowest = std::max(lowest, 0);
+            highest = std::min(highest, grid.rows() - 1);
+        }
+        const std::size_t begin = grid.run_offset(cells[band.first]);
+        const std::size_t end = grid.run_offset(cells[band.end - 1]) + cells[band.end - 1].indices.size();
+        for (std::size_t place = begin; place < end; ++place) {
+            const std::size_t a = sorted[place];
+            if (!sinker(particles[a])) continue;
+            Vec2 at;
+            if (!probe_point(particles[a], at)) continue;
+            const ProbeWindow window = probe_window(at, particles[a].radius);
+            if (window.r0 < lowest || window.r1 > highest) {
+                deferred[lane].push_back(static_cast<std::uint32_t>(place));
                 continue;
             }
-            const std::uint32_t at = probe(a);
-            if (at != SpatialGrid::kNoSlot) __builtin_prefetch(&particles[sorted[at]]);
-            if (pending != end) decisions[pending] = decide(pending, pending_at);
-            pending = a;
-            pending_at = at;
+            probe_and_swap(a, at, window);
         }
-        if (pending != end) decisions[pending] = decide(pending, pending_at);
-    });
-
-    // 2. In array order, the swaps. A swap moves two records; a later
-    // sinker none of whose probed places holds either, and which did not
-    // move itself, decides as it did, and the others probe again: every
-    // probe sees the swaps before it, as one walk making each in turn would.
-    MovedRecords moved(scratch.moved_records, records.size());
-    auto reads_moved = [&](std::size_t a) {
-        Vec2 at;
-        if (!probe_point(particles[a], at)) return false;
-        bool found = false;
-        for_each_probed_place(grid, a, particles[a].radius, at,
-                              [&](std::size_t place) { found = found || moved.marked(place); });
-        return found;
     };
-    for (std::size_t a = 0; a < n; ++a) {
-        prefetch_ahead(particles, a);
-        std::uint32_t at_b = decisions[a];
-        if (at_b == kNotSinker) continue;
-        if (at_b == kStale || (moved.any() && reads_moved(a))) at_b = decide(a, probe(a));
-        if (at_b == kNoSwap) continue;
-        const std::uint32_t at_a = swap_with(a, at_b);
-        if (at_a != SpatialGrid::kNoSlot) moved.mark(at_a);
-        moved.mark(at_b);
-        const std::uint32_t b = sorted[at_b];
-        if (b > a && decisions[b] != kNotSinker) decisions[b] = kStale;
+    const std::span<const GridBand> bands = grid.bands();
+    const std::size_t even = grid.even_bands();
+    workers.run(even, [&](std::size_t k, unsigned lane) { walk_band(bands[k], lane); });
+    workers.run(bands.size() - even, [&](std::size_t k, unsigned lane) { walk_band(bands[even + k], lane); });
+
+    auto probe_from_here = [&](std::size_t a) {
+        Vec2 at;
+        if (probe_point(particles[a], at)) probe_and_swap(a, at, probe_window(at, particles[a].radius));
+    };
+    std::vector<std::uint32_t>& late = scratch.late;
+    late.clear();
+    for (const std::vector<std::uint32_t>& d : deferred) late.insert(late.end(), d.begin(), d.end());
+    std::sort(late.begin(), late.end());
+    for (const std::uint32_t place : late) probe_from_here(sorted[place]);
+    // Last, in array order, the sinkers outside a walled grid.
+    if (grid.sorted_indices().size() < n) {
+        for (std::size_t a = 0; a < n; ++a) {
+            if (grid.record_of(a) == SpatialGrid::kNoSlot && sinker(particles[a])) probe_from_here(a);
+        }
     }
 }
 

@@ -14,18 +14,17 @@ namespace graincove {
 
 /// What the pass keeps between steps, so that a step allocates nothing.
 struct DensitySwapScratch {
-    std::vector<std::uint32_t> decisions;      ///< per particle, of the probes made at once
-    std::vector<std::uint64_t> moved_records;  ///< bits of the places whose records a swap moved
+    std::vector<std::vector<std::uint32_t>> deferred;  ///< per lane, places of probes put off to the end
+    std::vector<std::uint32_t> late;                   ///< those places, in order
 };
 
 /// Heavier fluid-like particles sink through lighter ones along their local
 /// gravity (gravity mode `gravity_mode` with its radial centre, plus
 /// particle gravity). Rebuilds the grid, then does nothing when every
 /// fluid-like particle has the same mass. (The step skips it under zero
-/// gravity without particle gravity.) The grid builds run on `workers`,
-/// and on a pool of four lanes or more the probes too; the swaps are made
-/// in array order, each probe seeing the swaps before it, so the result is
-/// the same for any pool.
+/// gravity without particle gravity.) The sinkers probe and swap in the
+/// coloured band order of the pair sweeps, each probe seeing the swaps
+/// before it, on `workers`; the result is the same for any pool.
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
                        std::uint32_t gravity_mode, Vec2 radial_centre, DensitySwapScratch& scratch,
                        const Workers& workers = Workers::serial());

@@ -225,7 +225,8 @@ public:
     /// sampling, the bonding order and the density swaps, so a loaded scene
     /// steps on exactly as the saved one would have.
     void set_generation(std::uint64_t generation) { generation_ = generation; }
-    /// Number of particles sorted in by the last build.
+    /// Number of particles the last build was given (those outside a
+    /// walled grid included).
     std::uint64_t particle_count() const { return particle_count_; }
     const PresenceFlags& presence() const { return presence_; }
     /// Slots of the sparse map (0 when dense).
