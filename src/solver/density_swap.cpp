@@ -159,8 +159,6 @@ std::uint32_t find_below(const SpatialGrid& grid, std::span<const SweepRecord> r
     return best;
 }
 
-constexpr std::uint32_t kNoSwap = 0xFFFFFFFEu;
-
 }  // namespace
 
 void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx,
@@ -192,18 +190,16 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
         at = pa.position + down / std::sqrt(len2) * (2.0f * pa.radius);
         return true;
     };
-    // Whether a trades places with the particle at place `at_b`: its place,
-    // or kNoSwap.
-    auto decide = [&](std::size_t a, std::uint32_t at_b) -> std::uint32_t {
-        if (at_b == SpatialGrid::kNoSlot) return kNoSwap;
+    // Whether a trades places with the particle at place `at_b`.
+    auto swaps = [&](std::size_t a, std::uint32_t at_b) {
         const Particle& pa = particles[a];
         const bool soft_b = soft_solid(records[at_b]);
         // Masses do not change in this pass: the build's copy is current.
-        if (!(record_mass[at_b] + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) return kNoSwap;
+        if (!(record_mass[at_b] + (soft_b ? kSoftMargin : kFluidMargin) < pa.mass)) return false;
         const Particle& pb = particles[sorted[at_b]];
         const std::uint64_t h = splitmix64_mix(generation + ((pa.id * 31u) ^ pb.id) * kGolden64);
         const std::uint64_t chance = (soft_b || soft_solid(pa)) ? kSoftSwapChance : kSwapChance;
-        return h % 10000u < chance ? at_b : kNoSwap;
+        return h % 10000u < chance;
     };
 
     // a and the particle at place `at_b` trade places; both records stay in
@@ -221,8 +217,8 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
 
     // a probes over `window` from `at` and may trade places.
     auto probe_and_swap = [&](std::size_t a, Vec2 at, const ProbeWindow& window) {
-        const std::uint32_t at_b = decide(a, find_below(grid, records, a, particles[a].radius, at, window, ctx));
-        if (at_b != kNoSwap) swap_with(a, at_b);
+        const std::uint32_t at_b = find_below(grid, records, a, particles[a].radius, at, window, ctx);
+        if (at_b != SpatialGrid::kNoSlot && swaps(a, at_b)) swap_with(a, at_b);
     };
 
     // The sinkers go band by band, as the pair sweeps do (all even bands,
