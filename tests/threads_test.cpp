@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -35,6 +36,47 @@ TEST(Workers, EveryItemRunsOnceOnALaneOfThePool) {
             EXPECT_FALSE(bad_lane);
         }
     }
+}
+
+TEST(Workers, WeightedItemsRunOnceWhateverTheWeights) {
+    const std::vector<std::vector<std::size_t>> weightings = {
+        {0, 0, 0, 0, 0, 0, 0},                 // no estimate at all
+        {1000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},  // one item outweighs the rest
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+        {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9},
+    };
+    for (const unsigned lanes : {1u, 2u, 3u, 8u}) {
+        const Workers workers(lanes);
+        for (const std::vector<std::size_t>& weights : weightings) {
+            std::vector<std::atomic<int>> runs(weights.size());
+            workers.run_weighted(
+                weights.size(), [&](std::size_t item) { return weights[item]; },
+                [&](std::size_t item, unsigned) { runs[item].fetch_add(1); });
+            for (std::size_t k = 0; k < weights.size(); ++k) {
+                EXPECT_EQ(runs[k].load(), 1) << lanes << " lanes, " << weights.size() << " items, item " << k;
+            }
+        }
+    }
+}
+
+// Each lane owns a run of the items; a lane held up in one of them must
+// not hold up the rest of its run, which the others take.
+TEST(Workers, ALaneHeldUpLeavesItsOtherItemsToTheOthers) {
+    const Workers workers(2);
+    constexpr std::size_t kCount = 10;
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> rest_done_first{false};
+    std::atomic<bool> held{false};
+    workers.run(kCount, [&](std::size_t, unsigned) {
+        if (!held.exchange(true)) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (done.load() < kCount - 1 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            rest_done_first = done.load() == kCount - 1;
+        }
+        done.fetch_add(1);
+    });
+    EXPECT_TRUE(rest_done_first);
+    EXPECT_EQ(done.load(), kCount);
 }
 
 TEST(Workers, OneLaneRunsOnTheCallingThread) {

@@ -1,6 +1,7 @@
 #include "core/workers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 namespace graincove {
@@ -24,6 +25,8 @@ Workers::Workers(unsigned lanes) : lanes_(std::clamp(lanes, 1u, kMaxLanes)) {
     // With more lanes than cores a spinning thread holds up a working one.
     spins_ = lanes_ <= std::thread::hardware_concurrency() ? kSpinRounds : 0;
     threads_.reserve(lanes_ - 1);
+    // Room for the bands of a tall grid, so that weighted jobs allocate nothing.
+    if (lanes_ > 1) weighted_order_.reserve(4096);
     for (unsigned lane = 1; lane < lanes_; ++lane) threads_.emplace_back([this, lane] { work(lane); });
 }
 
@@ -43,19 +46,44 @@ const Workers& Workers::serial() {
     return one;
 }
 
-void Workers::take_items(unsigned lane) const {
+namespace {
+
+constexpr std::uint64_t pack(std::uint64_t front, std::uint64_t back) { return back << 32 | front; }
+
+/// Takes the front (`from_back` false) or back item of `items`; false when
+/// it is empty.
+bool claim(std::atomic<std::uint64_t>& items, bool from_back, std::size_t& item) {
+    std::uint64_t now = items.load(std::memory_order_relaxed);
     for (;;) {
-        const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
-        if (item >= count_) return;
-        invoke_(fn_, item, lane);
+        const std::uint64_t front = now & 0xffffffffu;
+        const std::uint64_t back = now >> 32;
+        if (front >= back) return false;
+        const std::uint64_t next = from_back ? pack(front, back - 1) : pack(front + 1, back);
+        if (items.compare_exchange_weak(now, next, std::memory_order_relaxed)) {
+            item = static_cast<std::size_t>(from_back ? back - 1 : front);
+            return true;
+        }
     }
 }
 
-void Workers::dispatch(std::size_t count, Invoke invoke, void* fn) const {
+}  // namespace
+
+void Workers::take_items(unsigned lane) const {
+    auto take = [&](std::size_t item) { invoke_(fn_, order_ != nullptr ? order_[item] : item, lane); };
+    std::size_t item;
+    while (claim(remaining_[lane].items, false, item)) take(item);
+    for (unsigned k = 1; k < lanes_; ++k) {
+        std::atomic<std::uint64_t>& other = remaining_[(lane + k) % lanes_].items;
+        while (claim(other, true, item)) take(item);
+    }
+}
+
+void Workers::start(const std::size_t* cuts, const std::uint32_t* order, Invoke invoke, void* fn) const {
     invoke_ = invoke;
     fn_ = fn;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
+    order_ = order;
+    assert(cuts[lanes_] <= 0xffffffffu);
+    for (unsigned l = 0; l < lanes_; ++l) remaining_[l].items.store(pack(cuts[l], cuts[l + 1]), std::memory_order_relaxed);
     busy_.store(lanes_ - 1, std::memory_order_relaxed);
     bool sleeping;
     {

@@ -260,10 +260,7 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
             probe_and_swap(a, at, window);
         }
     };
-    const std::span<const GridBand> bands = grid.bands();
-    const std::size_t even = grid.even_bands();
-    workers.run(even, [&](std::size_t k, unsigned lane) { walk_band(bands[k], lane); });
-    workers.run(bands.size() - even, [&](std::size_t k, unsigned lane) { walk_band(bands[even + k], lane); });
+    walk_bands(grid, workers, walk_band);
 
     auto probe_from_here = [&](std::size_t a) {
         Vec2 at;

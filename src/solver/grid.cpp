@@ -540,11 +540,6 @@ void SpatialGrid::find_bands() {
         }
         if (parity == 0) even_bands_ = bands_.size();
     }
-    const auto fuller = [](const GridBand& a, const GridBand& b) {
-        return a.particles != b.particles ? a.particles > b.particles : a.first < b.first;
-    };
-    std::sort(bands_.begin(), bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), fuller);
-    std::sort(bands_.begin() + static_cast<std::ptrdiff_t>(even_bands_), bands_.end(), fuller);
 }
 
 std::span<const std::uint32_t> SpatialGrid::cell(std::int32_t column, std::int32_t row) const {

@@ -105,7 +105,7 @@ inline constexpr std::int32_t kBandRows = 2;
 struct GridBand {
     std::uint32_t first = 0;
     std::uint32_t end = 0;
-    std::uint32_t particles = 0;  ///< in its cells
+    std::uint32_t particles = 0;  ///< in its cells: the weight of its walk
 };
 
 struct CellCoord {
@@ -174,10 +174,9 @@ public:
     /// right (the order the sweeps visit them in).
     const std::vector<CellCoord>& occupied() const { return occupied_; }
     /// The bands that hold occupied cells: those of even band number
-    /// (row / kBandRows) first, then the odd ones. Within a group the
-    /// fullest come first, so that workers that claim them in this order
-    /// finish together; bands of one group share no cell, so the order
-    /// among them changes no result.
+    /// (row / kBandRows) first, then the odd ones, each group top to
+    /// bottom. Bands of one group share no cell, so the order among them
+    /// changes no result (`walk_bands`).
     std::span<const GridBand> bands() const { return bands_; }
     /// How many of `bands()` are even.
     std::size_t even_bands() const { return even_bands_; }
@@ -315,5 +314,21 @@ private:
     std::uint64_t particle_count_ = 0;
     PresenceFlags presence_;
 };
+
+/// Calls `walk(band, lane)` for every band of `grid`: the even ones at once
+/// on `workers`, then the odd ones. Both groups are cut among the lanes by
+/// their particles, so that a lane meets the same rows in each.
+template <class Walk>
+void walk_bands(const SpatialGrid& grid, const Workers& workers, Walk&& walk) {
+    const std::span<const GridBand> bands = grid.bands();
+    const std::size_t even = grid.even_bands();
+    const auto group = [&](std::span<const GridBand> some) {
+        workers.run_weighted(
+            some.size(), [&](std::size_t k) { return std::size_t{some[k].particles}; },
+            [&](std::size_t k, unsigned lane) { walk(some[k], lane); });
+    };
+    group(bands.first(even));
+    group(bands.subspan(even));
+}
 
 }  // namespace graincove

@@ -172,10 +172,7 @@ void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, SweepDirection 
             row_begin = row_end;
         }
     };
-    const std::span<const GridBand> bands = grid.bands();
-    const std::size_t even = grid.even_bands();
-    workers.run(even, [&](std::size_t k, unsigned lane) { walk_band(bands[k], lane); });
-    workers.run(bands.size() - even, [&](std::size_t k, unsigned lane) { walk_band(bands[even + k], lane); });
+    walk_bands(grid, workers, walk_band);
     for_each_seam_pair(grid, [&](const GridCell& a, const GridCell& b) {
         if (run_in_range(a.indices, count) && run_in_range(b.indices, count)) across(a, b, 0u);
     });
