@@ -219,6 +219,15 @@ void damp_liquid_pair(P& a, P& b, Vec2 n, float w_a, float w_b, float scale) {
 // The pair
 // =============================================================================
 
+// What every pair of one sweep shares beyond the context.
+struct SweepTerms {
+    SweepTerms(float iteration_seconds, float bond_setting)
+        : scale(iteration_seconds), setting(bond_setting), friction(iteration_seconds) {}
+    float scale;              ///< seconds of one iteration
+    float setting;            ///< `bond_setting_multiplier`
+    GrainFriction friction;   ///< over `scale`
+};
+
 template <class P>
 bool screened_may_react(const P& a, const P& b, const PairChemistry& chemistry) {
     if (chemistry.screen == nullptr || a.element >= kElementCount || b.element >= kElementCount) return false;
@@ -261,8 +270,10 @@ bool react(P& a, P& b, Particle& a_record, Particle& b_record, float r, float su
 // is Particle).
 template <class P>
 [[gnu::noinline]] Refresh interact_near(P& a, P& b, Particle& a_record, Particle& b_record, Vec2 d, float d2,
-                                     float sum, const PairContext& ctx, float scale, float setting,
+                                     float sum, const PairContext& ctx, const SweepTerms& terms,
                                      const PairChemistry& chemistry) {
+    const float scale = terms.scale;
+    const float setting = terms.setting;
     // 3. Reach: never below 3 S, so the other reaches only matter beyond it.
     const float contact = contact_distance(a, b);
     const bool same = a.element == b.element;
@@ -316,7 +327,7 @@ template <class P>
         // A bounce inside a repulsive field gains the field's energy on every
         // contact: only cold solids, which feel none, collide elastically.
         if (r < contact) normal_impulse(a, b, n, w_a, w_b, (hot_a || hot_b) ? 0.0f : ctx.restitution);
-        if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, scale);
+        if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, terms.friction);
         if ((hot_a || hot_b) && r < pressure_reach_of_pair()) {
             const float q = (pressure_r - r) / pressure_r;
             const float push = scale * pair_strengths(a, b).pressure * q;
@@ -363,8 +374,8 @@ template <class P>
 
 // What the pair may have changed, for the sweep records.
 template <class P>
-Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairContext& ctx, float scale,
-                 float setting, const PairChemistry& chemistry) {
+Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairContext& ctx,
+                 const SweepTerms& terms, const PairChemistry& chemistry) {
     // 1.
     if (a.expired || b.expired) return Refresh::None;
     const float sum = a.radius + b.radius;
@@ -381,12 +392,12 @@ Refresh interact(P& a, P& b, Particle& a_record, Particle& b_record, const PairC
                             : (a.state == MatterState::Molten && b.state == MatterState::Molten) ? 2.6f
                                                                                                  : 2.2f;
             if (d2 > (f * sum) * (f * sum)) {
-                conduct(a, b, scale);
+                conduct(a, b, terms.scale);
                 return Refresh::Heat;
             }
         }
     }
-    return interact_near(a, b, a_record, b_record, d, d2, sum, ctx, scale, setting, chemistry);
+    return interact_near(a, b, a_record, b_record, d, d2, sum, ctx, terms, chemistry);
 }
 
 // `records`: the whole particles, index for index with `bodies` (the same
@@ -396,8 +407,7 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
                         float substep_dt, std::uint64_t iterations, const InteractionOptions& options,
                         const Workers& workers) {
     if (iterations == 0) return;
-    const float scale = substep_dt / static_cast<float>(iterations);
-    const float setting = options.bond_setting;
+    const SweepTerms terms(substep_dt / static_cast<float>(iterations), options.bond_setting);
     const PairChemistry& chemistry = options.chemistry;
     P* const ps = bodies.data();
     Particle* const whole = records.data();
@@ -417,7 +427,7 @@ void interaction_sweeps(std::span<P> bodies, std::span<Particle> records, Spatia
         sweep_pairs_of<InteractionReach>(
             bodies, grid, pass_ctx, workers,
             [&](std::uint32_t i, std::uint32_t j) {
-                return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, scale, setting, chemistry);
+                return interact(ps[i], ps[j], whole[i], whole[j], pass_ctx, terms, chemistry);
             },
             wholes);
     }
@@ -434,7 +444,7 @@ void interact_pair(std::span<Particle> particles, std::size_t a, std::size_t b, 
                    const InteractionOptions& options) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
-    interact(particles[a], particles[b], particles[a], particles[b], ctx, scale, options.bond_setting,
+    interact(particles[a], particles[b], particles[a], particles[b], ctx, SweepTerms(scale, options.bond_setting),
              options.chemistry);
 }
 

@@ -263,19 +263,29 @@ template <class P>
 /// far steeper than sand's 30 to 35.
 inline constexpr float kGranularFrictionRate = 2.4f;
 
-/// Friction of a Solid contact with a granular member: removes the share
-/// 1 - exp(-kGranularFrictionRate p) of the relative tangential velocity,
-/// by inverse mass.
+/// The grains' friction over `p` seconds of contact: the share
+/// 1 - exp(-kGranularFrictionRate p) of a sliding pair's relative tangential
+/// velocity that it removes. It is the same for every pair of a sweep, so a
+/// sweep works it out once rather than an exponential per sliding pair.
+struct GrainFriction {
+    explicit GrainFriction(float p)
+        : active(p > 0.0f), share(active ? 1.0f - det_exp(-kGranularFrictionRate * p) : 0.0f) {}
+    bool active;  ///< p > 0: no friction otherwise
+    float share;
+};
+
+/// Friction of a Solid contact with a granular member: removes
+/// `friction.share` of the relative tangential velocity, by inverse mass.
 template <class P>
-void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, float p) {
+void granular_friction(P& a, P& b, Vec2 n, float w_a, float w_b, const GrainFriction& friction) {
     if (!is_solid(a) || !is_solid(b)) return;
     if (!element_is_granular(a.element) && !element_is_granular(b.element)) return;
     const float w = w_a + w_b;
-    if (!(w > 0.0001f) || !(p > 0.0f)) return;
+    if (!(w > 0.0001f) || !friction.active) return;
     const Vec2 dv = b.velocity - a.velocity;
     const Vec2 t = dv - n * dv.dot(n);
     if (!(t.length_squared() > 0.000001f)) return;
-    const float f = (1.0f - det_exp(-kGranularFrictionRate * p)) / w;
+    const float f = friction.share / w;
     a.velocity += t * (w_a * f);
     b.velocity -= t * (w_b * f);
 }

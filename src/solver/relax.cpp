@@ -13,7 +13,8 @@ namespace {
 // Steps 2 (from the contact distance on) to 7; out of line, as most
 // candidate pairs stop at the reach test.
 template <class P>
-[[gnu::noinline]] void settle_within_reach(P& a, P& b, Vec2 d, float d2, const PairContext& ctx, float stiffness) {
+[[gnu::noinline]] void settle_within_reach(P& a, P& b, Vec2 d, float d2, const PairContext& ctx, float stiffness,
+                                           const GrainFriction& friction) {
     const float contact = contact_distance(a, b);
     if (!(d2 <= contact * contact)) return;
     const PairNormal pn = pair_normal(d, d2, a.id, b.id);
@@ -38,7 +39,7 @@ template <class P>
         b.velocity += pn.n * (w_b * j);
     }
     // 6.
-    granular_friction(a, b, pn.n, w_a, w_b, stiffness / 60.0f);
+    granular_friction(a, b, pn.n, w_a, w_b, friction);
     // 7. Elastic scenes keep some bounce in piles.
     if (elastic) {
         const float kick = 3.5f * stiffness * overlap;
@@ -50,7 +51,7 @@ template <class P>
 }  // namespace
 
 template <class P>
-void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness) {
+void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness, const GrainFriction& friction) {
     // 1.
     if (passes_through(a) || passes_through(b) || is_bondable_pair(a, b)) return;
     // 2.
@@ -58,19 +59,21 @@ void settle_particles(P& a, P& b, const PairContext& ctx, float stiffness) {
     const float d2 = d.length_squared();
     const float reach = 1.6f * (a.radius + b.radius);
     if (!(d2 <= reach * reach)) return;  // NaN positions touch nothing
-    settle_within_reach(a, b, d, d2, ctx, stiffness);
+    settle_within_reach(a, b, d, d2, ctx, stiffness, friction);
 }
 
-template void settle_particles(Particle&, Particle&, const PairContext&, float);
-template void settle_particles(Body&, Body&, const PairContext&, float);
+template void settle_particles(Particle&, Particle&, const PairContext&, float, const GrainFriction&);
+template void settle_particles(Body&, Body&, const PairContext&, float, const GrainFriction&);
 
 namespace {
 template <class P>
 void relax_sweep(std::span<P> records, SpatialGrid& grid, const PairContext& ctx, float stiffness,
                  const Workers& workers) {
     P* const ps = records.data();
-    sweep_pairs_of<SettleReach>(records, grid, ctx, workers,
-                                [&](std::uint32_t i, std::uint32_t j) { settle_particles(ps[i], ps[j], ctx, stiffness); });
+    const GrainFriction friction = settle_friction(stiffness);
+    sweep_pairs_of<SettleReach>(records, grid, ctx, workers, [&](std::uint32_t i, std::uint32_t j) {
+        settle_particles(ps[i], ps[j], ctx, stiffness, friction);
+    });
 }
 }  // namespace
 
@@ -78,7 +81,7 @@ void settle_pair(std::span<Particle> particles, std::size_t a, std::size_t b, co
                  float stiffness) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
-    settle_particles(particles[a], particles[b], ctx, stiffness);
+    settle_particles(particles[a], particles[b], ctx, stiffness, settle_friction(stiffness));
 }
 
 void relax_pass(std::span<Particle> particles, SpatialGrid& grid, const PairContext& ctx, float stiffness,
