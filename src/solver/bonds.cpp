@@ -16,6 +16,8 @@ namespace {
 
 /// Bonds are searched within this multiple of the radius sum.
 constexpr float kBondSearchReach = 1.75f;
+/// Pairs of the structure pass that do not bond settle at this stiffness.
+constexpr float kStructureSettleStiffness = 1.0f;
 
 int find_slot(const BondSlots& slots, std::uint64_t id) {
     for (int s = 0; s < kBondSlots; ++s) {
@@ -37,14 +39,14 @@ std::ptrdiff_t partner_index(std::span<const Particle> particles, const Identity
 // Pair constraints
 // =============================================================================
 
-// Pairs that do not bond settle at stiffness 1: `settled` is
-// `settle_friction(1.0f)`, worked out once per sweep.
+// `settled`: `settle_friction(kStructureSettleStiffness)`, worked out once
+// per sweep.
 template <class P>
 void rigid(P& a, P& b, const PairContext& ctx, float stiffness, const GrainFriction& settled) {
     if (!is_rigid_solid(a) && !is_rigid_solid(b)) return;
     // 1.
     if (!is_bondable_pair(a, b)) {
-        settle_particles(a, b, ctx, 1.0f, settled);
+        settle_particles(a, b, ctx, kStructureSettleStiffness, settled);
         return;
     }
     // 2.
@@ -198,7 +200,7 @@ void validate_bonds(std::span<Particle> particles, BondTable& bonds, const Ident
 void rigid_pair(std::span<Particle> particles, std::size_t a, std::size_t b, const PairContext& ctx, float stiffness) {
     assert(a < particles.size() && b < particles.size());
     if (a >= particles.size() || b >= particles.size() || a == b) return;
-    rigid(particles[a], particles[b], ctx, stiffness, settle_friction(1.0f));
+    rigid(particles[a], particles[b], ctx, stiffness, settle_friction(kStructureSettleStiffness));
 }
 
 namespace {
@@ -210,7 +212,7 @@ void structure_sweep(std::span<P> particles, SpatialGrid& grid, const PairContex
     const std::uint64_t seed = grid.generation();
     // The counts pick the regime; pairs without a rigid Solid member are
     // dropped by the pre-test (and by `rigid` itself).
-    const GrainFriction settled = settle_friction(1.0f);
+    const GrainFriction settled = settle_friction(kStructureSettleStiffness);
     auto apply = [&](std::uint32_t i, std::uint32_t j) { rigid(ps[i], ps[j], ctx, stiffness, settled); };
     const PairOffer<P, decltype(apply), RigidReach> offer(particles, grid, ctx, apply);
 
