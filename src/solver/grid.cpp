@@ -24,6 +24,11 @@ constexpr std::uint32_t kClaimed = SpatialGrid::kNoSlot - 1;
 // worker than to walk.
 constexpr std::size_t kSmallestPiece = 4096;
 
+// A lookup table at most this many times larger than its occupied cells is
+// read in order to find them in reading order; a larger one has its cells
+// sorted.
+constexpr std::size_t kScanCellsPerClaim = 16;
+
 // What a piece of the cell walk found: presence bits and the box of cells.
 struct PieceSummary {
     std::uint8_t presence = 0;
@@ -171,112 +176,179 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     GridCell* const cells = cells_.data();
     std::uint32_t* const counts = counts_.data();
 
-    // 5. Each particle's cell, on the workers: the walk reads the particle
-    // and writes only its own entries (slot entry 0, or kNoSlot outside a
-    // walled grid).
-    if (staged_cells_.size() < n) staged_cells_.resize(n);
-    CellCoord* const staged_cells = staged_cells_.data();
-    const std::size_t pieces = std::min<std::size_t>(workers.lanes(), n / kSmallestPiece + 1);
-    std::array<PieceSummary, kMaxLanes> summaries;
-    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
-        PieceSummary sum;
-        for (std::size_t i = begin; i < end; ++i) {
-            prefetch_ahead(particles, i);
-            const P& p = particles[i];
-            sum.presence |= traits(p.element).presence;
-            std::int32_t column = cell_index(p.position.x);
-            std::int32_t row = cell_index(p.position.y);
-            if (wrap_) {
-                column = wrap_index(column, columns_);
-                row = wrap_index(row, rows_);
-            } else if (!in_grid(column, row)) {
-                slot_of_particle[i] = kNoSlot;
-                continue;
-            }
-            staged_cells[i] = {column, row};
-            sum.c0 = std::min(sum.c0, column);
-            sum.c1 = std::max(sum.c1, column);
-            sum.r0 = std::min(sum.r0, row);
-            sum.r1 = std::max(sum.r1, row);
-            slot_of_particle[i] = 0;
+    // Particle i's cell, wrapped, and its element family in `presence`;
+    // false (and no slot) for a particle outside a walled grid.
+    auto locate = [&](std::size_t i, std::uint8_t& presence, std::int32_t& column, std::int32_t& row) {
+        prefetch_ahead(particles, i);
+        const P& p = particles[i];
+        presence |= traits(p.element).presence;
+        column = cell_index(p.position.x);
+        row = cell_index(p.position.y);
+        if (wrap_) {
+            column = wrap_index(column, columns_);
+            row = wrap_index(row, rows_);
+        } else if (!in_grid(column, row)) {
+            slot_of_particle[i] = kNoSlot;
+            return false;
         }
-        summaries[piece] = sum;
-    });
-    PieceSummary all;
-    for (const PieceSummary& sum : std::span(summaries).first(pieces)) {
-        all.presence |= sum.presence;
-        all.c0 = std::min(all.c0, sum.c0);
-        all.c1 = std::max(all.c1, sum.c1);
-        all.r0 = std::min(all.r0, sum.r0);
-        all.r1 = std::max(all.r1, sum.r1);
+        return true;
+    };
+    // The runs get room for every particle; they are cut to those placed
+    // at the end. Only the density swap reads masses, from a build of
+    // whole particles.
+    if (indices_.size() < n) {
+        indices_.resize(n);
+        records_.resize(n);
     }
-    // A sparse lookup covers just the box the particles occupy.
-    if (sparse_) use_window(all.c0, all.c1, all.r0, all.r1, n);
-
-    // 6. The occupied cells in reading order, each with its slot in the
-    // lookup; then the slot of the particle at i is `slot_for(i)`.
-    const bool table = !sparse_ || window_;
-    const std::uint32_t occupied_count = table ? claim_table_cells(n, pieces, workers) : map_cells(n);
-    // Copies, so that the walks below keep them in registers.
-    const std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
-    const std::uint32_t* const new_slot = new_slot_.data();
-    const std::int64_t stride = !sparse_ ? columns_ : window_width_;
-    const std::int64_t column0 = !sparse_ ? 0 : window_column_;
-    const std::int64_t row0 = !sparse_ ? 0 : window_row_;
-    auto slot_for = [=](std::size_t i) {
-        if (!table) return new_slot[slot_of_particle[i]];
-        const CellCoord c = staged_cells[i];
-        return table_slots[static_cast<std::size_t>((c.column - column0) + (c.row - row0) * stride)];
+    if (kHasBonds && masses_.size() < n) masses_.resize(n);
+    std::uint32_t* const indices = indices_.data();
+    SweepRecord* const records = records_.data();
+    float* const masses = masses_.data();
+    auto place = [=](std::size_t i, std::uint32_t at) {
+        slot_of_particle[i] = at;
+        indices[at] = static_cast<std::uint32_t>(i);
+        // Made here rather than kept from the count: at a million
+        // particles a per-particle staging copy is tens of megabytes.
+        records[at] = make_sweep_record(particles[i]);
+        if constexpr (kHasBonds) masses[at] = particles[i].mass;
     };
 
-    // 7. Runs back to back in occupied order, each in array order. Every
-    // piece of the array counts its particles per cell and gets its own
-    // cursor in each cell, after those of the pieces before it, so the
-    // pieces scatter at once and the runs come out as one walk in array
-    // order would lay them.
-    const std::size_t cursors_per_piece = occupied_count;
-    if (piece_cursors_.size() < pieces * cursors_per_piece) piece_cursors_.resize(pieces * cursors_per_piece);
-    std::uint32_t* const cursors = piece_cursors_.data();
-    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
-        std::uint32_t* const mine = cursors + piece * cursors_per_piece;
-        std::fill_n(mine, cursors_per_piece, 0u);
-        for (std::size_t i = begin; i < end; ++i) {
-            if (slot_of_particle[i] == kNoSlot) continue;
-            const std::uint32_t slot = slot_for(i);
-            slot_of_particle[i] = slot;
-            ++mine[slot];
-        }
-    });
+    const std::size_t pieces = std::min<std::size_t>(workers.lanes(), n / kSmallestPiece + 1);
+    PieceSummary all;
+    std::uint32_t occupied_count = 0;
     std::uint32_t placed = 0;
-    for (std::uint32_t s = 0; s < occupied_count; ++s) {
-        for (std::size_t piece = 0; piece < pieces; ++piece) {
-            std::uint32_t& cursor = cursors[piece * cursors_per_piece + s];
-            const std::uint32_t length = cursor;
-            cursor = placed;
-            placed += length;
+    if (!sparse_ && pieces == 1) {
+        // 5-7 on one lane over the dense table, in two walks of the array.
+        // The first counts each cell's particles in its table entry (kNoSlot
+        // for none yet) and lists the cells as they appear; each particle
+        // keeps its entry meanwhile.
+        std::uint32_t* const table_slots = dense_slot_.data();
+        const auto stride = static_cast<std::size_t>(columns_);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t column, row;
+            if (!locate(i, all.presence, column, row)) continue;
+            const std::size_t e = static_cast<std::size_t>(column) + static_cast<std::size_t>(row) * stride;
+            std::uint32_t& entry = table_slots[e];
+            if (entry == kNoSlot) {
+                entry = 0;
+                occupied_.push_back({column, row});
+            }
+            ++entry;
+            slot_of_particle[i] = static_cast<std::uint32_t>(e);
         }
-        counts[s] = placed;  // the end of the cell's run
+        occupied_count = static_cast<std::uint32_t>(occupied_.size());
+        // Reading order: a table not much larger than its cells is read in
+        // order, else the list is sorted.
+        const std::size_t table_cells = stride * static_cast<std::size_t>(rows_);
+        if (table_cells <= kScanCellsPerClaim * static_cast<std::size_t>(occupied_count)) {
+            occupied_.clear();
+            for (std::size_t e = 0; e < table_cells; ++e) {
+                if (table_slots[e] == kNoSlot) continue;
+                occupied_.push_back({static_cast<std::int32_t>(e % stride), static_cast<std::int32_t>(e / stride)});
+            }
+        } else {
+            put_cells_in_reading_order(occupied_count);
+        }
+        // The entries become slots, and each slot's cursor the start of its run.
+        if (piece_cursors_.size() < occupied_count) piece_cursors_.resize(occupied_count);
+        std::uint32_t* const cursors = piece_cursors_.data();
+        for (std::uint32_t s = 0; s < occupied_count; ++s) {
+            std::uint32_t& entry = table_slots[static_cast<std::size_t>(occupied_[s].column) +
+                                               static_cast<std::size_t>(occupied_[s].row) * stride];
+            cursors[s] = placed;
+            placed += entry;
+            counts[s] = placed;  // the end of the cell's run
+            entry = s;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (slot_of_particle[i] == kNoSlot) continue;
+            place(i, cursors[table_slots[slot_of_particle[i]]]++);
+        }
+    } else {
+        // 5. Each particle's cell, on the workers: the walk reads the
+        // particle and writes only its own entries (slot entry 0, or
+        // kNoSlot outside a walled grid).
+        if (staged_cells_.size() < n) staged_cells_.resize(n);
+        CellCoord* const staged_cells = staged_cells_.data();
+        std::array<PieceSummary, kMaxLanes> summaries;
+        workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+            PieceSummary sum;
+            for (std::size_t i = begin; i < end; ++i) {
+                std::int32_t column, row;
+                if (!locate(i, sum.presence, column, row)) continue;
+                staged_cells[i] = {column, row};
+                sum.c0 = std::min(sum.c0, column);
+                sum.c1 = std::max(sum.c1, column);
+                sum.r0 = std::min(sum.r0, row);
+                sum.r1 = std::max(sum.r1, row);
+                slot_of_particle[i] = 0;
+            }
+            summaries[piece] = sum;
+        });
+        for (const PieceSummary& sum : std::span(summaries).first(pieces)) {
+            all.presence |= sum.presence;
+            all.c0 = std::min(all.c0, sum.c0);
+            all.c1 = std::max(all.c1, sum.c1);
+            all.r0 = std::min(all.r0, sum.r0);
+            all.r1 = std::max(all.r1, sum.r1);
+        }
+        // A sparse lookup covers just the box the particles occupy.
+        if (sparse_) use_window(all.c0, all.c1, all.r0, all.r1, n);
+
+        // 6. The occupied cells in reading order, each with its slot in the
+        // lookup; then the slot of the particle at i is `slot_for(i)`.
+        const bool table = !sparse_ || window_;
+        occupied_count = table ? claim_table_cells(n, pieces, workers) : map_cells(n);
+        // Copies, so that the walks below keep them in registers.
+        const std::uint32_t* const table_slots = !sparse_ ? dense_slot_.data() : window_slot_.data();
+        const std::uint32_t* const new_slot = new_slot_.data();
+        const std::int64_t stride = !sparse_ ? columns_ : window_width_;
+        const std::int64_t column0 = !sparse_ ? 0 : window_column_;
+        const std::int64_t row0 = !sparse_ ? 0 : window_row_;
+        auto slot_for = [=](std::size_t i) {
+            if (!table) return new_slot[slot_of_particle[i]];
+            const CellCoord c = staged_cells[i];
+            return table_slots[static_cast<std::size_t>((c.column - column0) + (c.row - row0) * stride)];
+        };
+
+        // 7. Runs back to back in occupied order, each in array order.
+        // Every piece of the array counts its particles per cell and gets
+        // its own cursor in each cell, after those of the pieces before
+        // it, so the pieces scatter at once and the runs come out as one
+        // walk in array order would lay them.
+        const std::size_t cursors_per_piece = occupied_count;
+        if (piece_cursors_.size() < pieces * cursors_per_piece) piece_cursors_.resize(pieces * cursors_per_piece);
+        std::uint32_t* const cursors = piece_cursors_.data();
+        workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+            std::uint32_t* const mine = cursors + piece * cursors_per_piece;
+            std::fill_n(mine, cursors_per_piece, 0u);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (slot_of_particle[i] == kNoSlot) continue;
+                const std::uint32_t slot = slot_for(i);
+                slot_of_particle[i] = slot;
+                ++mine[slot];
+            }
+        });
+        for (std::uint32_t s = 0; s < occupied_count; ++s) {
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                std::uint32_t& cursor = cursors[piece * cursors_per_piece + s];
+                const std::uint32_t length = cursor;
+                cursor = placed;
+                placed += length;
+            }
+            counts[s] = placed;  // the end of the cell's run
+        }
+        workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
+            std::uint32_t* const mine = cursors + piece * cursors_per_piece;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (slot_of_particle[i] == kNoSlot) continue;
+                place(i, mine[slot_of_particle[i]]++);
+            }
+        });
     }
     indices_.resize(placed);
     records_.resize(placed);
-    // Only the density swap reads masses, from a build of whole particles.
     masses_.resize(kHasBonds ? placed : 0);
-    float* const masses = masses_.data();
-    std::uint32_t* const indices = indices_.data();
-    SweepRecord* const records = records_.data();
-    workers.run_ranges(n, pieces, [&](std::size_t begin, std::size_t end, std::size_t piece, unsigned) {
-        std::uint32_t* const mine = cursors + piece * cursors_per_piece;
-        for (std::size_t i = begin; i < end; ++i) {
-            if (slot_of_particle[i] == kNoSlot) continue;
-            const std::uint32_t at = mine[slot_of_particle[i]]++;
-            slot_of_particle[i] = at;
-            indices[at] = static_cast<std::uint32_t>(i);
-            // Made here rather than kept from the count: at a million
-            // particles a per-particle staging copy is tens of megabytes.
-            records[at] = make_sweep_record(particles[i]);
-            if constexpr (kHasBonds) masses[at] = particles[i].mass;
-        }
-    });
 
     // 8. Each cell's run and markers, read from its records.
     workers.run_ranges(occupied_count, pieces, [&](std::size_t first, std::size_t last, std::size_t, unsigned) {
@@ -408,7 +480,6 @@ std::uint32_t SpatialGrid::claim_table_cells(std::size_t n, std::size_t pieces, 
     // the claimed cells are sorted.
     const std::size_t table_cells = !sparse_ ? static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)
                                              : static_cast<std::size_t>(window_width_ * window_height_);
-    constexpr std::size_t kScanCellsPerClaim = 16;
     if (table_cells <= kScanCellsPerClaim * static_cast<std::size_t>(claimed)) {
         const std::int32_t width = !sparse_ ? columns_ : static_cast<std::int32_t>(window_width_);
         const std::int32_t column0 = !sparse_ ? 0 : window_column_;
