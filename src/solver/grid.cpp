@@ -220,10 +220,13 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
     if (!sparse_ && pieces == 1) {
         // 5-7 on one lane over the dense table, in two walks of the array.
         // The first counts each cell's particles in its table entry (kNoSlot
-        // for none yet) and lists the cells as they appear; each particle
+        // for none yet) and lists the cells as they appear (in the staging
+        // array, which this build needs for nothing else); each particle
         // keeps its entry meanwhile.
         std::uint32_t* const table_slots = dense_slot_.data();
         const auto stride = static_cast<std::size_t>(columns_);
+        if (staged_cells_.size() < n) staged_cells_.resize(n);
+        CellCoord* const seen = staged_cells_.data();
         for (std::size_t i = 0; i < n; ++i) {
             std::int32_t column, row;
             if (!locate(i, all.presence, column, row)) continue;
@@ -231,23 +234,22 @@ void SpatialGrid::build_with(std::span<const P> particles, const Rect& world, bo
             std::uint32_t& entry = table_slots[e];
             if (entry == kNoSlot) {
                 entry = 0;
-                occupied_.push_back({column, row});
+                seen[occupied_count++] = {column, row};
             }
             ++entry;
             slot_of_particle[i] = static_cast<std::uint32_t>(e);
         }
-        occupied_count = static_cast<std::uint32_t>(occupied_.size());
         // Reading order: a table not much larger than its cells is read in
         // order, else the list is sorted.
         const std::size_t table_cells = stride * static_cast<std::size_t>(rows_);
-        if (table_cells <= kScanCellsPerClaim * static_cast<std::size_t>(occupied_count)) {
-            occupied_.clear();
+        if (table_cells > kScanCellsPerClaim * static_cast<std::size_t>(occupied_count)) {
+            occupied_.assign(seen, seen + occupied_count);
+            put_cells_in_reading_order(occupied_count);
+        } else {
             for (std::size_t e = 0; e < table_cells; ++e) {
                 if (table_slots[e] == kNoSlot) continue;
                 occupied_.push_back({static_cast<std::int32_t>(e % stride), static_cast<std::int32_t>(e / stride)});
             }
-        } else {
-            put_cells_in_reading_order(occupied_count);
         }
         // The entries become slots, and each slot's cursor the start of its run.
         if (piece_cursors_.size() < occupied_count) piece_cursors_.resize(occupied_count);
