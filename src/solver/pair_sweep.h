@@ -345,7 +345,12 @@ public:
         // The place of the k-th pair of the walk.
         auto place = [&](std::size_t k) { return kBack ? at_b + (count - 1 - k) : at_b + k; };
         if constexpr (!Pretest::kBlockRows) {
-            for (std::size_t k = 0; k < count; ++k) (*this)(at_a, place(k));
+            // The pre-test stays in the walk: a pair it turns away costs
+            // no call.
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t at_b_k = place(k);
+                if (Pretest{}(record_[at_a], record_[at_b_k], ctx_)) visit(at_a, at_b_k);
+            }
         } else {
             constexpr std::size_t kBlock = 8;
             std::size_t k = 0;  // pairs done, from the end the row starts at
