@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <cstring>
 #include <vector>
@@ -503,6 +504,46 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
 // The reorder lays the array out cell by cell, rows alternating their
 // direction, and leaves a grid that describes it; the bond slots travel
 // with their particles, and the build count is not advanced.
+TEST_F(GridTest, BandsComeOnceAndEachOddBandAfterTheEvenOnesBesideIt) {
+    // Bands 0-3, 5, 6 and 8-11 hold particles; 4 and 7 are empty. Any
+    // order in which each odd band follows its even neighbours gives the
+    // result of all even bands and then all odd ones; one lane's order
+    // also goes down the grid once, never back up more than a band.
+    const int present[] = {0, 1, 2, 3, 5, 6, 8, 9, 10, 11};
+    std::vector<Particle> ps;
+    for (const int band : present) {
+        for (int k = 0; k < 3; ++k) {
+            ps.push_back(at_rest(el::Sand, 8.0f + 16.0f * static_cast<float>(k), 32.0f * static_cast<float>(band) + 8.0f));
+        }
+    }
+    grid.build(ps, Rect{0, 0, 64, 32 * 12}, false);
+    for (const unsigned lanes : {1u, 2u, 3u}) {
+        const Workers pool(lanes);
+        std::mutex mutex;
+        std::vector<std::int32_t> order;
+        walk_bands(grid, pool, [&](const GridBand& band, unsigned) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(grid.occupied()[band.first].row / kBandRows);
+        });
+        std::vector<std::int32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, std::vector<std::int32_t>(std::begin(present), std::end(present))) << lanes << " lanes";
+        auto at = [&](std::int32_t band) {
+            return static_cast<std::ptrdiff_t>(std::find(order.begin(), order.end(), band) - order.begin());
+        };
+        for (const int band : present) {
+            if (band % 2 == 0) continue;
+            for (const int neighbour : {band - 1, band + 1}) {
+                if (at(neighbour) == static_cast<std::ptrdiff_t>(order.size())) continue;  // empty
+                EXPECT_LT(at(neighbour), at(band)) << "band " << band << ", " << lanes << " lanes";
+            }
+        }
+        if (lanes == 1) {
+            for (std::size_t k = 1; k < order.size(); ++k) EXPECT_GE(order[k], order[k - 1] - 1) << k;
+        }
+    }
+}
+
 TEST_F(GridTest, PutInCellOrderSortsTheArrayAndKeepsTheGridTrue) {
     const Rect world{0, 0, 640, 480};
     std::uint32_t seed = 99;

@@ -318,10 +318,29 @@ private:
 /// Calls `walk(band, lane)` for every band of `grid`: the even ones at once
 /// on `workers`, then the odd ones. Both groups are cut among the lanes by
 /// their particles, so that a lane meets the same rows in each.
+///
+/// One lane takes the bands in another order with the same result: odd
+/// band b right after even band b + 1. Only neighbouring bands share
+/// particles, and each odd band still comes after the even bands on either
+/// side of it, so every particle meets its pairs in the same order. The
+/// walk then goes down the grid once, each band's rows still in cache when
+/// the band below them comes, where the even bands and then the odd ones
+/// would read every row of a large scene from memory twice.
 template <class Walk>
 void walk_bands(const SpatialGrid& grid, const Workers& workers, Walk&& walk) {
     const std::span<const GridBand> bands = grid.bands();
     const std::size_t even = grid.even_bands();
+    if (workers.lanes() == 1) {
+        const std::vector<CellCoord>& occupied = grid.occupied();
+        auto number = [&](const GridBand& band) { return occupied[band.first].row / kBandRows; };
+        std::size_t e = 0;
+        std::size_t o = even;
+        while (e < even || o < bands.size()) {
+            const bool odd_next = o < bands.size() && (e == even || number(bands[o]) + 1 < number(bands[e]));
+            walk(odd_next ? bands[o++] : bands[e++], 0u);
+        }
+        return;
+    }
     const auto group = [&](std::span<const GridBand> some) {
         workers.run_weighted(
             some.size(), [&](std::size_t k) { return std::size_t{some[k].particles}; },
