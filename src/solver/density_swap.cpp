@@ -222,7 +222,8 @@ void density_swap_pass(std::span<Particle> particles, SpatialGrid& grid, const P
     };
 
     // The sinkers go band by band, as the pair sweeps do (all even bands,
-    // then all odd ones), each band in the order of its runs. A probe that
+    // then all odd ones, or an order with that result: `walk_bands`), each
+    // band in the order of its runs. A probe that
     // stays within its band's rows and one row on either side reads and
     // moves only particles sorted into those rows, which no other band of
     // its parity reaches, so the bands of a parity run at once. A probe

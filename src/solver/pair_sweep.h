@@ -139,10 +139,11 @@ void for_each_seam_pair(const SpatialGrid& grid, Across&& across) {
 /// meet every adjacent cell pair once.
 ///
 /// The cells go band by band (`SpatialGrid::bands`), each band in reading
-/// order: all even bands, then all odd bands, then the seam. Bands of one
-/// parity touch no common cell, so `workers` sweep them at once; the order
-/// in which any one particle's pairs come is that of the colouring, not of
-/// the workers. `lane` names the worker, for scratch of its own.
+/// order: all even bands, then all odd bands (on one lane, an order with
+/// the same result: `walk_bands`), then the seam. Bands of one parity
+/// touch no common cell, so `workers` sweep them at once; the order in
+/// which any one particle's pairs come is that of the colouring, not of the
+/// workers. `lane` names the worker, for scratch of its own.
 template <class InCell, class Across>
 void walk_cell_pairs(const SpatialGrid& grid, std::size_t count, SweepDirection direction, const Workers& workers,
                      InCell&& in_cell, Across&& across) {
