@@ -501,9 +501,6 @@ TEST_F(GridTest, BuildOnAPoolEqualsBuildOnOneLane) {
     }
 }
 
-// The reorder lays the array out cell by cell, rows alternating their
-// direction, and leaves a grid that describes it; the bond slots travel
-// with their particles, and the build count is not advanced.
 TEST_F(GridTest, BandsComeOnceAndEachOddBandAfterTheEvenOnesBesideIt) {
     // Bands 0-3, 5, 6 and 8-11 hold particles; 4 and 7 are empty. Any
     // order in which each odd band follows its even neighbours gives the
@@ -544,6 +541,9 @@ TEST_F(GridTest, BandsComeOnceAndEachOddBandAfterTheEvenOnesBesideIt) {
     }
 }
 
+// The reorder lays the array out cell by cell, rows alternating their
+// direction, and leaves a grid that describes it; the bond slots travel
+// with their particles, and the build count is not advanced.
 TEST_F(GridTest, PutInCellOrderSortsTheArrayAndKeepsTheGridTrue) {
     const Rect world{0, 0, 640, 480};
     std::uint32_t seed = 99;
