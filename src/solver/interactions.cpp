@@ -47,9 +47,6 @@ struct Strengths {
     float pressure;
 };
 
-template <class P>
-bool watery_liquid(const P& p) { return element_is_watery(p.element) & (p.state == MatterState::Molten); }
-
 // The strengths and reach factors depend on four things only: whether each
 // particle is a watery liquid and the two states. They are looked up by
 // that combination, which spares the pair loop a chain of unpredictable
@@ -104,27 +101,29 @@ constexpr std::array<PairFactors, 36> kPairFactors = [] {
     return t;
 }();
 
-template <class P>
-const PairFactors& factors_of(const P& a, const P& b) {
-    const unsigned wet = static_cast<unsigned>(watery_liquid(a)) * 2 + static_cast<unsigned>(watery_liquid(b));
-    return kPairFactors[wet * 9 + state_index(a.state) * 3 + state_index(b.state)];
+inline const PairFactors& factors_of(const ElementTraits& ta, const ElementTraits& tb, MatterState sa,
+                                     MatterState sb) {
+    const bool wet_a = ta.watery & (sa == MatterState::Molten);
+    const bool wet_b = tb.watery & (sb == MatterState::Molten);
+    const unsigned wet = static_cast<unsigned>(wet_a) * 2 + static_cast<unsigned>(wet_b);
+    return kPairFactors[wet * 9 + state_index(sa) * 3 + state_index(sb)];
 }
-
-template <class P>
-Strengths pair_strengths(const P& a, const P& b) { return factors_of(a, b).strengths; }
 
 // =============================================================================
 // Reaches
 // =============================================================================
 
-template <class P>
-float pressure_reach(const P& a, const P& b, float contact) {
-    return contact * factors_of(a, b).pressure_reach * std::max(thermal_expansion(a), thermal_expansion(b));
+inline float pressure_reach(const PairFactors& factors, const ElementTraits& ta, const ElementTraits& tb,
+                            float temperature_a, float temperature_b, float contact) {
+    return contact * factors.pressure_reach *
+           std::max(thermal_expansion(ta, temperature_a), thermal_expansion(tb, temperature_b));
 }
 
 template <class P>
-float near_field_reach(const P& a, const P& b, float contact) {
-    return contact * factors_of(a, b).near_field_reach;
+float pressure_reach(const P& a, const P& b, float contact) {
+    const ElementTraits& ta = traits(a.element);
+    const ElementTraits& tb = traits(b.element);
+    return pressure_reach(factors_of(ta, tb, a.state, b.state), ta, tb, a.temperature, b.temperature, contact);
 }
 
 float near_field_profile(float r, float reach) {
@@ -143,53 +142,53 @@ struct SolidCohesion {
     float h;
 };
 
-template <class P>
-SolidCohesion solid_cohesion(const P& a, const P& b) {
-    if (is_bondable_pair(a, b)) {
-        switch (a.element) {
+// `bondable`: a bondable pair of `element`.
+inline SolidCohesion solid_cohesion(Element element, const ElementTraits& t, bool bondable) {
+    if (bondable) {
+        switch (element) {
             case el::Iron: return {0.84f, 0.98f, 0.00004f};
             case el::Tungsten: return {0.86f, 0.99f, 0.00004f};
             case el::Diamond: return {0.94f, 0.995f, 0.00002f};
             default: return {0.76f, 0.94f, 0.006f};
         }
     }
-    if (element_is_granular(a.element)) return {0.001f, 0.018f, 0.0007f};
+    if (t.granular) return {0.001f, 0.018f, 0.0007f};
     return {0.08f, 0.2f, 0.025f};
 }
 
 template <class P>
-float solid_strength(const P& p, float setting) {
-    const ElementTraits& props = traits(p.element);
+float solid_strength(const P& p, const ElementTraits& props, float setting) {
     const float margin = clamped((props.melting_point - p.temperature) / 80.0f, 0.0f, 1.0f);
-    const bool granular = element_is_granular(p.element);
+    const bool granular = props.granular;
     const float moisture = granular ? clamped(1.0f - 0.92f * p.level_a, 0.05f, 1.0f) : 1.0f;
     const float element_factor = granular ? 0.025f : 1.0f;
     return moisture * margin * element_factor * 0.6f * props.bond_strength * setting;
 }
 
-/// Same-element pull: liquids toward 1.42 C, solids toward their lattice
-/// spacing (bondable) or contact.
+/// The pull of two Molten particles of one element toward 1.42 C.
 template <class P>
-void cohere(P& a, P& b, Vec2 n, float r, float contact, float w_a, float w_b, float scale,
-            float setting) {
-    if (a.state == MatterState::Molten && b.state == MatterState::Molten) {
-        if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
-        const float x = r - 1.42f * contact;
-        const float q = clamped(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
-        const float k = (0.6f * traits(a.element).cohesion + 0.6f * traits(b.element).cohesion) * 0.5f *
-                        (1.0f - q);
-        const float rate = element_is_watery(a.element) && element_is_watery(b.element) ? 0.025f : 0.06f;
-        const float f = rate * k * x;
-        a.velocity += n * (w_a * scale * f);
-        b.velocity -= n * (w_b * scale * f);
-        return;
-    }
-    if (!is_solid(a) || !is_solid(b)) return;
+void cohere_liquid(P& a, P& b, const ElementTraits& ta, const ElementTraits& tb, Vec2 n, float r, float contact,
+                   float w_a, float w_b, float scale) {
+    if (!(r > 1.02f * contact && r < 2.2f * contact)) return;
+    const float x = r - 1.42f * contact;
+    const float q = clamped(std::fabs(x) / (0.78f * contact), 0.0f, 1.0f);
+    const float k = (0.6f * ta.cohesion + 0.6f * tb.cohesion) * 0.5f * (1.0f - q);
+    const float rate = ta.watery && tb.watery ? 0.025f : 0.06f;
+    const float f = rate * k * x;
+    a.velocity += n * (w_a * scale * f);
+    b.velocity -= n * (w_b * scale * f);
+}
+
+/// Same-element pull of two Solid particles: toward their lattice spacing
+/// (bondable) or contact.
+template <class P>
+void cohere_solid(P& a, P& b, const ElementTraits& ta, const ElementTraits& tb, Vec2 n, float r, float contact,
+                  float w_a, float w_b, float scale, float setting) {
     if (!(r < reach_factor(a, b) * contact)) return;
-    const bool bondable = is_bondable_pair(a, b);
+    const bool bondable = a.element == b.element && ta.rigid;
     const float x = bondable ? r - 1.2f * contact : std::max(r - contact, 0.0f);
-    const float strength = 0.5f * (solid_strength(a, setting) + solid_strength(b, setting));
-    const SolidCohesion row = solid_cohesion(a, b);
+    const float strength = 0.5f * (solid_strength(a, ta, setting) + solid_strength(b, tb, setting));
+    const SolidCohesion row = solid_cohesion(a.element, ta, bondable);
     const float w = w_a + w_b;
     const float c = clamped(strength / 1350.0f, row.low, row.high);
     const float pull = c * x;
@@ -201,13 +200,13 @@ void cohere(P& a, P& b, Vec2 n, float r, float contact, float w_a, float w_b, fl
     b.velocity -= n * (w_b * scale * v);
 }
 
-/// Viscosity between two liquid particles (both Molten, both of elements
-/// with cohesion; gases have none and stay lively): their relative normal
-/// speed decays at about `kLiquidViscosity` per second.
+/// Viscosity between two Molten particles (the caller checks that) of
+/// elements with cohesion (gases have none and stay lively): their relative
+/// normal speed decays at about `kLiquidViscosity` per second.
 template <class P>
-void damp_liquid_pair(P& a, P& b, Vec2 n, float w_a, float w_b, float scale) {
-    if (a.state != MatterState::Molten || b.state != MatterState::Molten) return;
-    if (!(traits(a.element).cohesion > 0.0f) || !(traits(b.element).cohesion > 0.0f)) return;
+void damp_liquid_pair(P& a, P& b, const ElementTraits& ta, const ElementTraits& tb, Vec2 n, float w_a, float w_b,
+                      float scale) {
+    if (!(ta.cohesion > 0.0f) || !(tb.cohesion > 0.0f)) return;
     const float vn = (b.velocity - a.velocity).dot(n);
     // Never more than the whole relative speed, whatever the time step.
     const float j = std::min(1.0f, kLiquidViscosity * scale) * vn / (w_a + w_b);
@@ -320,25 +319,35 @@ template <class P>
     const float w = w_a + w_b;
     if (w <= 0.0001f) return changed;
 
-    if (is_solid(a) && is_solid(b)) {
+    // The pair's kinds are read once: element and state are bytes, which
+    // may alias every store below, so each use would read them and look
+    // their traits up again.
+    const ElementTraits& ta = traits(a.element);
+    const ElementTraits& tb = traits(b.element);
+    const MatterState sa = a.state;
+    const MatterState sb = b.state;
+    if (sa == MatterState::Solid && sb == MatterState::Solid) {
         // 6. Solid contacts: impulse, friction, thermal expansion.
-        const bool hot_a = !element_is_fast(a.element) && a.temperature > kExpansionThreshold;
-        const bool hot_b = !element_is_fast(b.element) && b.temperature > kExpansionThreshold;
+        const bool hot_a = !ta.fast && a.temperature > kExpansionThreshold;
+        const bool hot_b = !tb.fast && b.temperature > kExpansionThreshold;
         // A bounce inside a repulsive field gains the field's energy on every
         // contact: only cold solids, which feel none, collide elastically.
         if (r < contact) normal_impulse(a, b, n, w_a, w_b, (hot_a || hot_b) ? 0.0f : ctx.restitution);
         if (r <= 1.08f * contact) granular_friction(a, b, n, w_a, w_b, terms.friction);
         if ((hot_a || hot_b) && r < pressure_reach_of_pair()) {
             const float q = (pressure_r - r) / pressure_r;
-            const float push = scale * pair_strengths(a, b).pressure * q;
+            const float push = scale * factors_of(ta, tb, sa, sb).strengths.pressure * q;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
         }
         // Solid cohesion: same-element solids hold together here too.
-        if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
+        if (same) cohere_solid(a, b, ta, tb, n, r, contact, w_a, w_b, scale, setting);
     } else {
         // 7. Fluids and mixed pairs.
-        const Strengths strengths = pair_strengths(a, b);
+        const bool both_molten = sa == MatterState::Molten && sb == MatterState::Molten;
+        const PairFactors& factors = factors_of(ta, tb, sa, sb);
+        if (pressure_r < 0.0f) pressure_r = pressure_reach(factors, ta, tb, a.temperature, b.temperature, contact);
+        const Strengths strengths = factors.strengths;
         const float light = w > kSoftPushInverseMass ? kSoftPushInverseMass / w : 1.0f;
         if (r < contact) {
             const float overlap = contact - r;
@@ -351,20 +360,22 @@ template <class P>
             // until a poured liquid boils away like a gas.
             normal_impulse(a, b, n, w_a, w_b, 0.0f);
         }
-        const float near_r = near_field_reach(a, b, contact);
+        const float near_r = contact * factors.near_field_reach;
         if (r < near_r) {
             const float f = scale * strengths.near_field * near_field_profile(r, near_r) * light;
             a.velocity -= n * (w_a * f);
             b.velocity += n * (w_b * f);
         }
-        if (r < pressure_reach_of_pair()) {
+        if (r < pressure_r) {
             const float q = clamped((pressure_r - r) / pressure_r, 0.0f, 1.0f);
             const float push = scale * strengths.pressure * q * light;
             a.velocity -= n * (w_a * push);
             b.velocity += n * (w_b * push);
         }
-        if (same) cohere(a, b, n, r, contact, w_a, w_b, scale, setting);
-        if (r < pressure_reach_of_pair()) damp_liquid_pair(a, b, n, w_a, w_b, scale);
+        // Of the same-element pulls only the liquids' applies here: the
+        // solids' needs two Solid particles.
+        if (same && both_molten) cohere_liquid(a, b, ta, tb, n, r, contact, w_a, w_b, scale);
+        if (both_molten && r < pressure_r) damp_liquid_pair(a, b, ta, tb, n, w_a, w_b, scale);
     }
 
     // 8. Heat.

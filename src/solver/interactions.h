@@ -22,10 +22,13 @@ float bond_setting_multiplier(std::uint32_t solid_bonds);
 
 /// Thermal expansion of a particle's pressure reach: 1 up to 50 degrees,
 /// then 1 + (T - 50) / 100, at most 5 ("Proton", "Neutron", "Photon": 1).
+inline float thermal_expansion(const ElementTraits& t, float temperature) {
+    if (t.fast || !(temperature > kExpansionThreshold)) return 1.0f;
+    return clamped(1.0f + (temperature - kExpansionThreshold) / 100.0f, 1.0f, 5.0f);
+}
 template <class P>
 float thermal_expansion(const P& p) {
-    if (element_is_fast(p.element) || !(p.temperature > kExpansionThreshold)) return 1.0f;
-    return clamped(1.0f + (p.temperature - kExpansionThreshold) / 100.0f, 1.0f, 5.0f);
+    return thermal_expansion(traits(p.element), p.temperature);
 }
 
 /// The chemistry of a touching pair, as the interaction pass hands it over:
