@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times two builds of graincove_sim_bench against each other on a shared,
-# noisy machine: both run in every round, in turns (old first in even
-# rounds, new first in odd ones), so a slow spell of the machine falls on
-# both; each round gives the ratios old/new of ms/step (wall clock) and of
-# processor time, and the medians of those ratios are the result. Above 1
-# means the new build is faster.
+# noisy machine: both run in every round, taking turns at going first
+# (round 1 old first, round 2 new first, ...), so a slow spell of the
+# machine falls on both. Each round gives the ratios old/new of ms/step
+# (wall clock) and of processor time; the medians of those ratios are the
+# result. Above 1 means the new build is faster.
 #
 #   bench-compare.sh [--rounds=N] OLD_BENCH NEW_BENCH -- BENCH_OPTIONS...
 #
