@@ -44,7 +44,7 @@ done
 read -r -a old_extra <<<"${OLD_EXTRA:-}"
 read -r -a new_extra <<<"${NEW_EXTRA:-}"
 
-# run BIN EXTRA... -- OPTIONS: sets ms, cpu and digest from one run.
+# run BIN ARGUMENTS...: one run; sets ms, cpu and digest (empty without one).
 run() {
     local bin="$1" out
     shift
